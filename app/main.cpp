@@ -1,0 +1,2 @@
+// The program's entry (to be written).
+int main() { return 0; }

@@ -1,0 +1,2 @@
+// tagvane-cli (to be written).
+int main() { return 0; }

@@ -1,0 +1,73 @@
+// File access for the core: existing files only, 64-bit offsets, errors with errno.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace Platform {
+
+// A failed file operation: what was attempted, the file, and the system's error code.
+class EFileError : public std::runtime_error {
+public:
+    EFileError(int code, const std::string& path, const std::string& what);
+    int Code() const noexcept { return code_; }
+    const std::string& Path() const noexcept { return path_; }
+
+private:
+    int code_;
+    std::string path_;
+};
+
+// The code carried by a read that reaches past the end of the file.
+inline constexpr int kEndOfFileCode = 61;  // ENODATA on Linux
+
+// An open existing file. Opening never creates a file; other programs may read and
+// write the file meanwhile (no locks are taken). The destructor closes it on every path.
+class TFile {
+public:
+    enum class Access { Read, ReadWrite };
+
+    // Opens an existing regular file; a folder fails with EISDIR. Raises EFileError.
+    TFile(const std::string& path, Access access);
+    ~TFile();
+    TFile(const TFile&) = delete;
+    TFile& operator=(const TFile&) = delete;
+
+    const std::string& Path() const noexcept { return path_; }
+    std::int64_t Size() const;
+    // Permission bits as fstat gives them (st_mode).
+    unsigned Mode() const;
+    // Adds the owner's write permission (clears the read-only attribute); false if refused.
+    bool AddOwnerWrite() noexcept;
+
+    // Reads up to n bytes at offset; gives the number read (less at the end of the file).
+    std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t n) const;
+    // Reads exactly n bytes at offset; a short read raises the end-of-file error.
+    void ReadExact(std::int64_t offset, void* buffer, std::size_t n) const;
+    // Writes exactly n bytes at offset.
+    void WriteExact(std::int64_t offset, const void* buffer, std::size_t n);
+    // Sets the end of the file at size.
+    void Truncate(std::int64_t size);
+    // Closes now and reports a failing close; the destructor closes silently otherwise.
+    void Close();
+
+private:
+    [[noreturn]] void Fail(const char* what) const;
+    std::string path_;
+    int fd_ = -1;
+};
+
+// True when a regular file (not a folder) exists at path; follows symbolic links.
+bool FileExists(const std::string& path) noexcept;
+
+// The read-only attribute: set when the owner may not write. Empty when the file's
+// attributes cannot be read (no such file).
+std::optional<bool> ReadOnlyAttribute(const std::string& path) noexcept;
+
+// Clears the read-only attribute (chmod u+w), keeping every other permission bit.
+bool ClearReadOnlyAttribute(const std::string& path) noexcept;
+
+}  // namespace Platform

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds Tagvane and runs every test: the normal build, then the core again under
+# AddressSanitizer and UndefinedBehaviorSanitizer with a short fuzzing run.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+ensure_packages scripts/packages-build.txt scripts/packages-test.txt
+
+jobs=$(nproc)
+cmake --preset default
+cmake --build --preset default -j"$jobs"
+ctest --preset default -j"$jobs"
+
+cmake --preset sanitize
+cmake --build --preset sanitize -j"$jobs"
+ctest --preset sanitize -j"$jobs" -L 'core|fuzz'
