@@ -1,0 +1,7 @@
+#include "cli/Commands.h"
+
+namespace Cli {
+
+int RunInfo(const std::vector<std::string>&) { return UsageError("info is not available yet"); }
+
+}  // namespace Cli
