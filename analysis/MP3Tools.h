@@ -93,6 +93,14 @@ bool EnsureWritable(const std::string& path, bool ClearReadOnly);
 // Opens the file with the desktop's default application. Never raises or reports.
 void PlayFile(const std::string& path);
 
+// What UpdateTag did.
+enum class TUpdateResult { Written, NoFile, NotWritable };
+// Reads the file's tag (the empty record when it has none), passes it to edit, and writes
+// what edit gives back, all through one open. NoFile and NotWritable write nothing; errors
+// as ReadTag and WriteTag raise them.
+template <typename Edit>
+TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly, Edit edit);
+
 // ---------------------------------------------------------------------------
 // Stream records
 
@@ -181,5 +189,21 @@ void GetMpegInfo(TMpegInfo& info, const std::string& path);
 std::int32_t FindAudioStart(const std::string& path);
 // Searches from info.HeaderPos, with at most tries candidates; true when one was accepted.
 bool ScanFrameHeader(TMpegInfo& info, const std::string& path, std::int32_t tries);
+
+// ---------------------------------------------------------------------------
+// Implementation detail of UpdateTag.
+
+namespace Detail {
+TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly,
+                        TTagData (*edit)(const TTagData&, void*), void* context);
+}
+
+template <typename Edit>
+TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly, Edit edit) {
+    auto call = [](const TTagData& tag, void* context) -> TTagData {
+        return (*static_cast<Edit*>(context))(tag);
+    };
+    return Detail::UpdateTag(path, ClearReadOnly, call, &edit);
+}
 
 }  // namespace MP3Tools

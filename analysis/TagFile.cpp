@@ -1,1 +1,155 @@
-// (to be written)
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
+
+#include "analysis/MP3Tools.h"
+#include "analysis/TagBlock.h"
+#include "platform/Document.h"
+#include "platform/File.h"
+
+namespace MP3Tools {
+
+using Platform::EFileError;
+using Platform::TFile;
+
+namespace {
+
+// The open outcomes that mean "no file at that path" (a folder does not count as one).
+bool NoFile(const EFileError& error) {
+    return error.Code() == ENOENT || error.Code() == ENOTDIR || error.Code() == EISDIR;
+}
+
+// Reads the block of an open file into tag; false (tag untouched) when it carries none.
+// One read of the last 128 bytes serves the marker test and the fields.
+bool ReadBlock(const TFile& file, TTagData& tag) {
+    std::int64_t size = file.SizeAtOpen();
+    if (size <= kTagSize) {
+        return false;  // a file of nothing but a block has no tag
+    }
+    TTagBlock block;
+    file.ReadExact(size - kTagSize, block.data(), block.size());
+    if (!IsTagMarker(block.data())) {
+        return false;
+    }
+    DecodeTagBlock(block, tag);
+    return true;
+}
+
+// Opens the file for writing when it may be written, clearing the read-only attribute if
+// allowed. One read-write open answers the writability test in the usual case; when that
+// open fails, the attribute test decides, and a second open raises the real error.
+std::optional<TFile> OpenWritable(const std::string& path, bool ClearReadOnly, TUpdateResult& why) {
+    std::optional<TFile> file;
+    try {
+        file.emplace(path, TFile::Access::ReadWrite);
+    } catch (const EFileError&) {
+        if (!EnsureWritable(path, ClearReadOnly)) {
+            why = Platform::ReadOnlyAttribute(path) ? TUpdateResult::NotWritable : TUpdateResult::NoFile;
+            return std::nullopt;
+        }
+        file.emplace(path, TFile::Access::ReadWrite);
+    }
+    bool readOnly = (file->ModeAtOpen() & S_IWUSR) == 0;
+    if (readOnly && !(ClearReadOnly && file->AddOwnerWrite())) {
+        why = TUpdateResult::NotWritable;
+        return std::nullopt;
+    }
+    return file;
+}
+
+// Writes tag over the file's block, or appends it. A bad track raises before any write.
+void WriteBlock(TFile& file, const TTagData& tag, bool tagged) {
+    TTagBlock block = EncodeTagBlock(tag);
+    std::int64_t size = file.SizeAtOpen();
+    file.WriteExact(tagged ? size - kTagSize : size, block.data(), block.size());
+    file.Close();
+}
+
+bool HasMarker(const TFile& file) {
+    std::int64_t size = file.SizeAtOpen();
+    if (size <= kTagSize) {
+        return false;
+    }
+    std::uint8_t marker[3];
+    file.ReadExact(size - kTagSize, marker, sizeof marker);
+    return IsTagMarker(marker);
+}
+
+}  // namespace
+
+bool TagPresent(const std::string& path) {
+    TFile file(path, TFile::Access::Read);
+    return HasMarker(file);
+}
+
+void ReadTag(TTagData& tag, const std::string& path) {
+    ClearTag(tag);
+    std::optional<TFile> file;
+    try {
+        file.emplace(path, TFile::Access::Read);
+    } catch (const EFileError& error) {
+        if (NoFile(error)) {
+            return;
+        }
+        throw;
+    }
+    TTagData read;
+    if (ReadBlock(*file, read)) {
+        file->Close();
+        tag = read;
+    }
+}
+
+void WriteTag(TTagData tag, const std::string& path, bool ClearReadOnly) {
+    TUpdateResult why{};
+    std::optional<TFile> file = OpenWritable(path, ClearReadOnly, why);
+    if (file) {
+        WriteBlock(*file, tag, HasMarker(*file));
+    }
+}
+
+bool RemoveTag(const std::string& path, bool ClearReadOnly) {
+    if (!TagPresent(path) || !EnsureWritable(path, ClearReadOnly)) {
+        return false;
+    }
+    TFile file(path, TFile::Access::ReadWrite);
+    file.Truncate(file.SizeAtOpen() - kTagSize);
+    file.Close();
+    return true;
+}
+
+bool EnsureWritable(const std::string& path, bool ClearReadOnly) {
+    std::optional<bool> readOnly = Platform::ReadOnlyAttribute(path);
+    if (!readOnly) {
+        return false;
+    }
+    if (!*readOnly) {
+        return true;
+    }
+    return ClearReadOnly && Platform::ClearReadOnlyAttribute(path);
+}
+
+void PlayFile(const std::string& path) {
+    if (Platform::FileExists(path)) {
+        Platform::OpenDocument(path);
+    }
+}
+
+namespace Detail {
+
+TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly,
+                        TTagData (*edit)(const TTagData&, void*), void* context) {
+    TUpdateResult why = TUpdateResult::Written;
+    std::optional<TFile> file = OpenWritable(path, ClearReadOnly, why);
+    if (!file) {
+        return why;
+    }
+    TTagData existing;
+    bool tagged = ReadBlock(*file, existing);
+    WriteBlock(*file, edit(existing, context), tagged);
+    return TUpdateResult::Written;
+}
+
+}  // namespace Detail
+
+}  // namespace MP3Tools

@@ -5,21 +5,23 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Platform {
 
 namespace {
 
-std::string Describe(int code, const std::string& path, const std::string& what) {
-    std::string text = what + " \"" + path + "\": ";
-    text += code == kEndOfFileCode ? "read past the end of the file" : std::strerror(code);
-    return text;
+std::string ErrorText(int code) {
+    return code == kEndOfFileCode ? "read past the end of the file" : std::strerror(code);
 }
 
 }  // namespace
 
 EFileError::EFileError(int code, const std::string& path, const std::string& what)
-    : std::runtime_error(Describe(code, path, what)), code_(code), path_(path) {}
+    : std::runtime_error(what + " \"" + path + "\": " + ErrorText(code)),
+      code_(code),
+      path_(path),
+      reason_(what + ": " + ErrorText(code)) {}
 
 TFile::TFile(const std::string& path, Access access) : path_(path) {
     // O_NONBLOCK keeps a FIFO or device from stalling the open; regular files ignore it.
@@ -40,6 +42,14 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
         ::close(fd_);
         throw EFileError(EISDIR, path_, "Cannot open");
     }
+    sizeAtOpen_ = static_cast<std::int64_t>(st.st_size);
+    modeAtOpen_ = static_cast<unsigned>(st.st_mode);
+}
+
+TFile::TFile(TFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(other.fd_), sizeAtOpen_(other.sizeAtOpen_),
+      modeAtOpen_(other.modeAtOpen_) {
+    other.fd_ = -1;
 }
 
 TFile::~TFile() {
@@ -58,20 +68,12 @@ std::int64_t TFile::Size() const {
     return static_cast<std::int64_t>(st.st_size);
 }
 
-unsigned TFile::Mode() const {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        Fail("Cannot read the attributes of");
-    }
-    return static_cast<unsigned>(st.st_mode);
-}
-
 bool TFile::AddOwnerWrite() noexcept {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
+    if (::fchmod(fd_, (modeAtOpen_ & 07777) | S_IWUSR) != 0) {
         return false;
     }
-    return ::fchmod(fd_, (st.st_mode & 07777) | S_IWUSR) == 0;
+    modeAtOpen_ |= S_IWUSR;
+    return true;
 }
 
 std::size_t TFile::ReadAt(std::int64_t offset, void* buffer, std::size_t n) const {

@@ -15,10 +15,13 @@ public:
     EFileError(int code, const std::string& path, const std::string& what);
     int Code() const noexcept { return code_; }
     const std::string& Path() const noexcept { return path_; }
+    // What failed without the file's name, e.g. "Cannot open: Permission denied".
+    const std::string& Reason() const noexcept { return reason_; }
 
 private:
     int code_;
     std::string path_;
+    std::string reason_;
 };
 
 // The code carried by a read that reaches past the end of the file.
@@ -33,13 +36,17 @@ public:
     // Opens an existing regular file; a folder fails with EISDIR. Raises EFileError.
     TFile(const std::string& path, Access access);
     ~TFile();
+    TFile(TFile&& other) noexcept;
     TFile(const TFile&) = delete;
     TFile& operator=(const TFile&) = delete;
+    TFile& operator=(TFile&&) = delete;
 
     const std::string& Path() const noexcept { return path_; }
+    // Size and permission bits as they were when the file was opened (one fstat serves both).
+    std::int64_t SizeAtOpen() const noexcept { return sizeAtOpen_; }
+    unsigned ModeAtOpen() const noexcept { return modeAtOpen_; }
+    // The size now.
     std::int64_t Size() const;
-    // Permission bits as fstat gives them (st_mode).
-    unsigned Mode() const;
     // Adds the owner's write permission (clears the read-only attribute); false if refused.
     bool AddOwnerWrite() noexcept;
 
@@ -58,6 +65,8 @@ private:
     [[noreturn]] void Fail(const char* what) const;
     std::string path_;
     int fd_ = -1;
+    std::int64_t sizeAtOpen_ = 0;
+    unsigned modeAtOpen_ = 0;
 };
 
 // True when a regular file (not a folder) exists at path; follows symbolic links.

@@ -1,0 +1,317 @@
+// tag, write, remove and genres.
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "analysis/MP3Tools.h"
+#include "cli/Commands.h"
+
+namespace Cli {
+
+using MP3Tools::TTagData;
+
+namespace {
+
+// Collects the lines of standard output and writes them in large pieces.
+class TOutput {
+public:
+    ~TOutput() { Flush(); }
+    TOutput& operator<<(const std::string& text) {
+        buffer_ += text;
+        if (buffer_.size() > 1 << 16) {
+            Flush();
+        }
+        return *this;
+    }
+    void Flush() {
+        std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+        buffer_.clear();
+    }
+
+private:
+    std::string buffer_;
+};
+
+void ReportFailure(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "tagvane-cli: %s: %s\n", path.c_str(), reason.c_str());
+}
+
+// The reason to show after the file's name; file errors name the file themselves.
+std::string ReasonOf(const std::exception& error) {
+    if (const auto* fileError = dynamic_cast<const Platform::EFileError*>(&error)) {
+        return fileError->Reason();
+    }
+    return error.what();
+}
+
+std::string PlainTag(const std::string& path, const TTagData& tag) {
+    std::string text = Latin1ToUtf8(path) + "\n";
+    if (!tag.Present) {
+        return text + "  no tag\n";
+    }
+    auto row = [&](const char* name, const std::string& value) {
+        text += std::string("  ") + name + Latin1ToUtf8(value) + "\n";
+    };
+    row("Title:   ", tag.Title);
+    row("Artist:  ", tag.Artist);
+    row("Album:   ", tag.Album);
+    row("Year:    ", tag.Year);
+    row("Comment: ", tag.Comment);
+    row("Genre:   ", tag.Genre);
+    row("Track:   ", tag.Track);
+    return text;
+}
+
+nlohmann::ordered_json JsonTag(const TTagData& tag) {
+    nlohmann::ordered_json object;
+    object["Id"] = Latin1ToUtf8(tag.Id);
+    object["Title"] = Latin1ToUtf8(tag.Title);
+    object["Artist"] = Latin1ToUtf8(tag.Artist);
+    object["Album"] = Latin1ToUtf8(tag.Album);
+    object["Year"] = Latin1ToUtf8(tag.Year);
+    object["Comment"] = Latin1ToUtf8(tag.Comment);
+    object["Genre"] = Latin1ToUtf8(tag.Genre);
+    object["Track"] = Latin1ToUtf8(tag.Track);
+    object["Present"] = tag.Present;
+    return object;
+}
+
+// The tag of one file; empty when the file cannot be read (the reason goes to error).
+std::optional<TTagData> ReadOne(const std::string& path, std::string& error) {
+    TTagData tag;
+    try {
+        MP3Tools::ReadTag(tag, path);
+    } catch (const std::exception& e) {
+        error = ReasonOf(e);
+        return std::nullopt;
+    }
+    // ReadTag gives the empty record for a missing file; here that is a failure.
+    if (!tag.Present && !Platform::FileExists(path)) {
+        error = "No such file";
+        return std::nullopt;
+    }
+    return tag;
+}
+
+// The options of write, each as given (UTF-8); an empty value keeps the file's own.
+struct TWriteOptions {
+    std::map<std::string, std::string> fields;  // option name without "--" to value
+    bool clearReadOnly = false;
+    std::vector<std::string> files;
+};
+
+// Parses [--name VALUE | --name=VALUE]... [--] FILE...; flags are the options without a value.
+std::optional<std::string> ParseOptions(const std::vector<std::string>& args,
+                                        const std::vector<std::string>& valued,
+                                        const std::vector<std::string>& flags,
+                                        std::map<std::string, std::string>& values,
+                                        std::vector<std::string>& files) {
+    bool optionsDone = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsDone || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsDone = true;
+            continue;
+        }
+        std::string name = arg.substr(2);
+        std::optional<std::string> value;
+        if (auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        bool isFlag = std::find(flags.begin(), flags.end(), name) != flags.end();
+        bool isValued = std::find(valued.begin(), valued.end(), name) != valued.end();
+        if (isFlag && !value) {
+            values[name] = "";
+        } else if (isValued) {
+            if (!value) {
+                if (i + 1 >= args.size()) {
+                    return "option '--" + name + "' needs a value";
+                }
+                value = args[++i];
+            }
+            values[name] = *value;
+        } else {
+            return "unknown option '" + arg + "'";
+        }
+    }
+    if (files.empty()) {
+        return std::string("no FILE given");
+    }
+    return std::nullopt;
+}
+
+// "-" or 1..255 in decimal, given back as the tag stores it; empty when invalid.
+std::optional<std::string> ValidTrack(const std::string& text) {
+    if (text == "-") {
+        return text;
+    }
+    if (text.empty() || text.size() > 3 ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        return std::nullopt;
+    }
+    int number = std::stoi(text);
+    if (number < 1 || number > 255) {
+        return std::nullopt;
+    }
+    return std::to_string(number);
+}
+
+// The table's spelling of a genre name given in any letter case; "-" for none.
+std::optional<std::string> ValidGenre(const std::string& text) {
+    auto fold = [](std::string s) {
+        for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    for (std::string_view name : MP3Tools::GenreNames) {
+        if (fold(std::string(name)) == fold(text)) {
+            return std::string(name);
+        }
+    }
+    return std::nullopt;
+}
+
+// Replaces the fields given non-empty in options; the others keep the file's values.
+TTagData Merge(const TTagData& existing, const std::map<std::string, std::string>& fields) {
+    TTagData tag = existing;
+    auto take = [&](const char* option, auto& field) {
+        auto it = fields.find(option);
+        if (it != fields.end() && !it->second.empty()) {
+            field = it->second;
+        }
+    };
+    take("title", tag.Title);
+    take("artist", tag.Artist);
+    take("album", tag.Album);
+    take("year", tag.Year);
+    take("comment", tag.Comment);
+    take("genre", tag.Genre);
+    take("track", tag.Track);
+    return tag;
+}
+
+}  // namespace
+
+int RunTag(const std::vector<std::string>& args) {
+    std::map<std::string, std::string> options;
+    std::vector<std::string> files;
+    if (auto problem = ParseOptions(args, {}, {"json"}, options, files)) {
+        return UsageError(*problem);
+    }
+    bool json = options.count("json") != 0;
+    int status = kExitOk;
+    TOutput out;
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& path = files[i];
+        std::string error;
+        std::optional<TTagData> tag = ReadOne(path, error);
+        if (!tag) {
+            ReportFailure(path, error);
+            status = kExitFileFailed;
+            if (json) {
+                array.push_back({{"path", Latin1ToUtf8(path)}, {"error", error}});
+            }
+            continue;
+        }
+        if (json) {
+            array.push_back(JsonTag(*tag));
+        } else {
+            out << (i > 0 ? "\n" : "") << PlainTag(path, *tag);
+        }
+    }
+    if (json) {
+        out << array.dump(2) << "\n";
+    }
+    return status;
+}
+
+int RunWrite(const std::vector<std::string>& args) {
+    TWriteOptions options;
+    std::map<std::string, std::string> values;
+    const std::vector<std::string> fields = {"title", "artist", "album", "year", "comment", "genre", "track"};
+    if (auto problem = ParseOptions(args, fields, {"clear-read-only"}, values, options.files)) {
+        return UsageError(*problem);
+    }
+    options.clearReadOnly = values.erase("clear-read-only") != 0;
+    for (auto& [name, value] : values) {
+        value = Utf8ToLatin1(value);
+    }
+    if (auto it = values.find("track"); it != values.end() && !it->second.empty()) {
+        std::optional<std::string> track = ValidTrack(it->second);
+        if (!track) {
+            return UsageError("--track takes \"-\" or a number from 1 to 255, not '" + it->second + "'");
+        }
+        it->second = *track;
+    }
+    if (auto it = values.find("genre"); it != values.end() && !it->second.empty()) {
+        std::optional<std::string> genre = ValidGenre(it->second);
+        if (!genre) {
+            return UsageError("unknown genre '" + Latin1ToUtf8(it->second) + "' (see 'tagvane-cli genres')");
+        }
+        it->second = *genre;
+    }
+    int status = kExitOk;
+    for (const std::string& path : options.files) {
+        try {
+            auto result = MP3Tools::UpdateTag(path, options.clearReadOnly,
+                                              [&](const TTagData& existing) { return Merge(existing, values); });
+            if (result == MP3Tools::TUpdateResult::NoFile) {
+                ReportFailure(path, "No such file");
+                status = kExitFileFailed;
+            } else if (result == MP3Tools::TUpdateResult::NotWritable) {
+                ReportFailure(path, options.clearReadOnly ? "cannot be made writable"
+                                                          : "read-only (use --clear-read-only)");
+                status = kExitFileFailed;
+            }
+        } catch (const std::exception& error) {
+            ReportFailure(path, ReasonOf(error));
+            status = kExitFileFailed;
+        }
+    }
+    return status;
+}
+
+int RunRemove(const std::vector<std::string>& args) {
+    std::map<std::string, std::string> values;
+    std::vector<std::string> files;
+    if (auto problem = ParseOptions(args, {}, {"clear-read-only"}, values, files)) {
+        return UsageError(*problem);
+    }
+    bool clearReadOnly = values.count("clear-read-only") != 0;
+    int status = kExitOk;
+    for (const std::string& path : files) {
+        try {
+            if (!Platform::FileExists(path)) {
+                ReportFailure(path, "No such file");
+                status = kExitFileFailed;
+            } else if (MP3Tools::TagPresent(path) && !MP3Tools::RemoveTag(path, clearReadOnly)) {
+                ReportFailure(path, clearReadOnly ? "cannot be made writable" : "read-only (use --clear-read-only)");
+                status = kExitFileFailed;
+            }
+        } catch (const std::exception& error) {
+            ReportFailure(path, ReasonOf(error));
+            status = kExitFileFailed;
+        }
+    }
+    return status;
+}
+
+int RunGenres(const std::vector<std::string>& args) {
+    if (!args.empty()) {
+        return UsageError("genres takes no arguments");
+    }
+    TOutput out;
+    for (std::size_t i = 0; i + 1 < MP3Tools::GenreNames.size(); ++i) {
+        out << std::to_string(i) + "\t" + std::string(MP3Tools::GenreNames[i]) + "\n";
+    }
+    return kExitOk;
+}
+
+}  // namespace Cli
