@@ -33,6 +33,8 @@ public:
 
     friend bool operator==(const TBoundedText& a, const TBoundedText& b) { return a.text_ == b.text_; }
     friend bool operator==(const TBoundedText& a, std::string_view b) { return a.text_ == b; }
+    friend bool operator==(const TBoundedText& a, const std::string& b) { return a.text_ == b; }
+    friend bool operator==(const TBoundedText& a, const char* b) { return a.text_ == b; }
 
 private:
     std::string text_;
