@@ -1,1 +1,72 @@
-// (to be written)
+#include "platform/FolderSearch.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace Platform {
+
+TFolderSearch::TFolderSearch(const std::string& folder) noexcept {
+    if (!folder.empty()) {
+        dir_ = ::opendir(folder.c_str());
+    }
+}
+
+TFolderSearch::~TFolderSearch() {
+    if (dir_ != nullptr) {
+        ::closedir(dir_);
+    }
+}
+
+bool TFolderSearch::Next(std::string& name) noexcept {
+    if (dir_ == nullptr) {
+        return false;
+    }
+    errno = 0;
+    const dirent* entry = ::readdir(dir_);
+    if (entry == nullptr) {
+        return false;  // the end, or a read error (errno set): either way no more entries
+    }
+    type_ = entry->d_type;
+    name_ = entry->d_name;
+    name = name_;
+    return true;
+}
+
+bool TFolderSearch::IsFolder() const noexcept {
+    if (type_ == DT_DIR) {
+        return true;
+    }
+    if (type_ != DT_LNK && type_ != DT_UNKNOWN) {
+        return false;
+    }
+    // Links, and file systems that do not fill d_type, need a look at the target.
+    struct stat st {};
+    if (::fstatat(::dirfd(dir_), name_.c_str(), &st, 0) != 0) {
+        return false;
+    }
+    return S_ISDIR(st.st_mode);
+}
+
+std::string ParentFolder(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool MakeFolders(const std::string& folder) noexcept {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode);
+    }
+    std::string parent = ParentFolder(folder);
+    if (parent != folder && parent != "." && !MakeFolders(parent)) {
+        return false;
+    }
+    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+}  // namespace Platform
