@@ -1,0 +1,193 @@
+// tagvane-cli tag, write, remove and genres, run as the real program.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "TestUtil.h"
+#include "analysis/MP3Tools.h"
+
+using TestUtil::Bytes;
+using TestUtil::Run;
+using TestUtil::TempDir;
+
+namespace {
+
+TestUtil::RunResult Cli(std::vector<std::string> args) {
+    args.insert(args.begin(), TAGVANE_CLI);
+    return Run(args);
+}
+
+Bytes Audio() { return Bytes(600, 0x55); }
+
+MP3Tools::TTagData Read(const std::string& path) {
+    MP3Tools::TTagData tag;
+    MP3Tools::ReadTag(tag, path);
+    return tag;
+}
+
+}  // namespace
+
+TEST(CliTag, PlainAndJsonOutput) {
+    TempDir dir;
+    std::string tagged = dir.File("tagged.mp3");
+    std::string plain = dir.File("plain.mp3");
+    TestUtil::WriteFile(tagged, Audio());
+    TestUtil::WriteFile(plain, Audio());
+    MP3Tools::TTagData tag;
+    tag.Title = "Gr\xfc\xdf" "e";  // ISO-8859-1 bytes in the file
+    tag.Artist = "Blue Lake";
+    tag.Year = "1999";
+    tag.Genre = "Rock";
+    tag.Track = "42";
+    MP3Tools::WriteTag(tag, tagged, false);
+
+    auto result = Cli({"tag", tagged, plain});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, tagged + "\n"
+                                   "  Title:   Grüße\n"
+                                   "  Artist:  Blue Lake\n"
+                                   "  Album:   \n"
+                                   "  Year:    1999\n"
+                                   "  Comment: \n"
+                                   "  Genre:   Rock\n"
+                                   "  Track:   42\n"
+                                   "\n" +
+                              plain + "\n  no tag\n");
+
+    result = Cli({"tag", "--json", tagged, dir.File("missing.mp3"), plain});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("missing.mp3"), std::string::npos);
+    EXPECT_EQ(result.out,
+              "[\n"
+              "  {\n"
+              "    \"Id\": \"TAG\",\n"
+              "    \"Title\": \"Grüße\",\n"
+              "    \"Artist\": \"Blue Lake\",\n"
+              "    \"Album\": \"\",\n"
+              "    \"Year\": \"1999\",\n"
+              "    \"Comment\": \"\",\n"
+              "    \"Genre\": \"Rock\",\n"
+              "    \"Track\": \"42\",\n"
+              "    \"Present\": true\n"
+              "  },\n"
+              "  {\n"
+              "    \"path\": \"" + dir.File("missing.mp3") + "\",\n"
+              "    \"error\": \"No such file\"\n"
+              "  },\n"
+              "  {\n"
+              "    \"Id\": \"\",\n"
+              "    \"Title\": \"\",\n"
+              "    \"Artist\": \"\",\n"
+              "    \"Album\": \"\",\n"
+              "    \"Year\": \"\",\n"
+              "    \"Comment\": \"\",\n"
+              "    \"Genre\": \"\",\n"
+              "    \"Track\": \"\",\n"
+              "    \"Present\": false\n"
+              "  }\n"
+              "]\n");
+}
+
+TEST(CliWrite, GivenFieldsReplaceOthersKeep) {
+    TempDir dir;
+    std::string a = dir.File("a.mp3");
+    std::string b = dir.File("b.mp3");
+    TestUtil::WriteFile(a, Audio());
+    TestUtil::WriteFile(b, Audio());
+    MP3Tools::TTagData tag;
+    tag.Title = "own title";
+    tag.Album = "own album";
+    tag.Track = "5";
+    MP3Tools::WriteTag(tag, a, false);
+
+    auto result = Cli({"write", "--artist", "Zoë ✓", "--title=", "--genre", "death metal", "--track", "200", a, b});
+    EXPECT_EQ(result.status, 0) << result.err;
+    MP3Tools::TTagData readA = Read(a);
+    EXPECT_EQ(std::string(readA.Title), "own title");
+    EXPECT_EQ(std::string(readA.Album), "own album");
+    EXPECT_EQ(std::string(readA.Artist), "Zo\xeb ?");
+    EXPECT_EQ(std::string(readA.Genre), "Death Metal");
+    EXPECT_EQ(std::string(readA.Track), "200");
+    MP3Tools::TTagData readB = Read(b);
+    EXPECT_TRUE(readB.Present);
+    EXPECT_EQ(std::string(readB.Title), "");
+    EXPECT_EQ(TestUtil::ReadFile(b).size(), 600u + 128u);
+
+    result = Cli({"write", "--track", "-", a});
+    EXPECT_EQ(result.status, 0);
+    // No track and a short comment: an empty track slot reads back.
+    EXPECT_EQ(std::string(Read(a).Track), "");
+    EXPECT_EQ(TestUtil::ReadFile(a)[600 + MP3Tools::kTrackOffset], 0);
+}
+
+TEST(CliWrite, UsageErrorsWriteNothing) {
+    TempDir dir;
+    std::string a = dir.File("a.mp3");
+    TestUtil::WriteFile(a, Audio());
+    const std::vector<std::vector<std::string>> calls = {
+        {"write", "--track", "0", a},         {"write", "--track", "256", a}, {"write", "--track", "x", a},
+        {"write", "--track", "1.5", a},       {"write", "--genre", "Polka Dots", a},
+        {"write", "--bogus", "1", a},         {"write", "--title"},           {"write", "--title", "x"},
+        {"tag"},                              {"frobnicate", a},              {"genres", "extra"},
+    };
+    for (const auto& call : calls) {
+        auto result = Cli(call);
+        EXPECT_EQ(result.status, 2) << call[1];
+        EXPECT_NE(result.err.find("tagvane-cli: "), std::string::npos);
+    }
+    EXPECT_EQ(TestUtil::ReadFile(a), Audio());
+}
+
+TEST(CliWrite, ReadOnlyAndMissingFilesFailOthersAreDone) {
+    TempDir dir;
+    std::string readOnly = dir.File("ro.mp3");
+    std::string fine = dir.File("fine.mp3");
+    TestUtil::WriteFile(readOnly, Audio());
+    TestUtil::WriteFile(fine, Audio());
+    ::chmod(readOnly.c_str(), 0444);
+
+    auto result = Cli({"write", "--title", "T", readOnly, dir.File("missing.mp3"), fine});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(readOnly + ": read-only"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("missing.mp3: No such file"), std::string::npos) << result.err;
+    EXPECT_EQ(TestUtil::ReadFile(readOnly), Audio());
+    EXPECT_EQ(std::string(Read(fine).Title), "T");
+
+    result = Cli({"write", "--clear-read-only", "--title", "T", readOnly});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(std::string(Read(readOnly).Title), "T");
+}
+
+TEST(CliRemove, CutsTagsAndReportsFailures) {
+    TempDir dir;
+    std::string tagged = dir.File("tagged.mp3");
+    std::string untagged = dir.File("untagged.mp3");
+    TestUtil::WriteFile(tagged, Audio());
+    TestUtil::WriteFile(untagged, Audio());
+    MP3Tools::WriteTag(MP3Tools::TTagData{}, tagged, false);
+    ::chmod(tagged.c_str(), 0444);
+
+    auto result = Cli({"remove", tagged, untagged});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(TestUtil::ReadFile(tagged).size(), 728u);
+
+    result = Cli({"remove", "--clear-read-only", tagged, untagged, dir.File("missing.mp3")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(TestUtil::ReadFile(tagged), Audio());
+    EXPECT_EQ(TestUtil::ReadFile(untagged), Audio());
+}
+
+TEST(CliGenres, ListsTheTable) {
+    auto result = Cli({"genres"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind("0\tBlues\n1\tClassic Rock\n", 0), 0u);
+    EXPECT_NE(result.out.find("\n147\tSynthpop\n"), std::string::npos);
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 148);
+}
+
+TEST(CliHelp, PrintsUsage) {
+    auto result = Cli({"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("tagvane-cli write"), std::string::npos);
+    EXPECT_EQ(Cli({}).status, 2);
+}

@@ -1,0 +1,74 @@
+// The file layer: errors carry errno and name the file; files are never created.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "TestUtil.h"
+#include "platform/File.h"
+
+using Platform::EFileError;
+using Platform::TFile;
+
+TEST(PlatformFile, OpenErrorsCarryTheCodeAndNameTheFile) {
+    TestUtil::TempDir dir;
+    struct Case {
+        std::string path;
+        int code;
+    } cases[] = {
+        {dir.File("missing"), ENOENT},
+        {dir.Path().string(), EISDIR},
+        {dir.File("missing/inside"), ENOENT},
+    };
+    for (const auto& c : cases) {
+        try {
+            TFile file(c.path, TFile::Access::Read);
+            ADD_FAILURE() << "opened " << c.path;
+        } catch (const EFileError& error) {
+            EXPECT_EQ(error.Code(), c.code) << c.path;
+            EXPECT_NE(std::string(error.what()).find(c.path), std::string::npos) << error.what();
+            EXPECT_EQ(error.Path(), c.path);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+}
+
+TEST(PlatformFile, ReadsAndWritesAtOffsets) {
+    TestUtil::TempDir dir;
+    std::string path = dir.File("f");
+    TestUtil::WriteFile(path, TestUtil::TextBytes("0123456789"));
+    TFile file(path, TFile::Access::ReadWrite);
+    EXPECT_EQ(file.SizeAtOpen(), 10);
+    char buffer[4] = {};
+    EXPECT_EQ(file.ReadAt(8, buffer, 4), 2u);
+    file.ReadExact(2, buffer, 3);
+    EXPECT_EQ(std::string(buffer, 3), "234");
+    try {
+        file.ReadExact(8, buffer, 3);
+        ADD_FAILURE() << "read past the end";
+    } catch (const EFileError& error) {
+        EXPECT_EQ(error.Code(), Platform::kEndOfFileCode);
+    }
+    file.WriteExact(10, "ab", 2);
+    file.Truncate(11);
+    EXPECT_EQ(file.Size(), 11);
+    file.Close();
+    EXPECT_EQ(TestUtil::ReadFile(path), TestUtil::TextBytes("0123456789a"));
+}
+
+TEST(PlatformFile, Attributes) {
+    TestUtil::TempDir dir;
+    std::string path = dir.File("f");
+    EXPECT_FALSE(Platform::ReadOnlyAttribute(path).has_value());
+    EXPECT_FALSE(Platform::FileExists(path));
+    EXPECT_FALSE(Platform::FileExists(dir.Path().string()));
+    TestUtil::WriteFile(path, {});
+    EXPECT_TRUE(Platform::FileExists(path));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    EXPECT_TRUE(*Platform::ReadOnlyAttribute(path));
+    EXPECT_TRUE(Platform::ClearReadOnlyAttribute(path));
+    EXPECT_FALSE(*Platform::ReadOnlyAttribute(path));
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+}
