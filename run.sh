@@ -4,6 +4,6 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/scripts/deps.sh"
 ensure_packages "$here/scripts/packages-build.txt"
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAGVANE_BUILD_TESTS=OFF >/dev/null
+(cd "$here" && cmake --preset default >/dev/null)
 cmake --build "$here/build" -j"$(nproc)" --target tagvane tagvane-cli
 exec "$here/build/app/tagvane" "$@"
