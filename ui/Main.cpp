@@ -1,0 +1,427 @@
+// The main window: controls, their layout at 96 dpi, and the wiring of their events.
+#include "ui/Main.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+
+#include "analysis/MP3Tools.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+#include "ui/MainText.h"
+#include "ui/frmInfo.h"
+#include "ui/frmOptions.h"
+
+namespace {
+
+constexpr int kClientWidth = 464;
+constexpr int kClientHeight = 447;
+constexpr int kStatusPanel0Width = 120;
+
+QLineEdit* AddEdit(QWidget* parent, const char* name, int x, int y, int w, int maxLength) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setGeometry(x, y, w, 21);
+    edit->setMaxLength(maxLength);
+    return edit;
+}
+
+QComboBox* AddCombo(QWidget* parent, const char* name, int x, int y, int w) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setGeometry(x, y, w, 21);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);  // typed text is not added to the entries
+    combo->setCompleter(nullptr);                 // nor completed from them
+    combo->setMaxVisibleItems(8);
+    return combo;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Year field
+
+TYearEdit::TYearEdit(IDialogs& dialogs, QWidget* parent) : QLineEdit(parent), dialogs_(dialogs) {
+    setInputMask(QStringLiteral("9999;_"));
+}
+
+QString TYearEdit::YearText() const {
+    QString text = displayText().left(4);
+    text.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return text.leftJustified(4, QLatin1Char(' '));
+}
+
+bool TYearEdit::HasDigit() const {
+    for (const QChar c : YearText()) {
+        if (c.isDigit()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TYearEdit::HalfFilled() const {
+    const QString text = YearText();
+    return HasDigit() && text.contains(QLatin1Char(' '));
+}
+
+void TYearEdit::focusInEvent(QFocusEvent* event) {
+    if (!refocusing_) {
+        textAtFocusIn_ = text();
+        setModified(false);
+    }
+    refocusing_ = false;
+    QLineEdit::focusInEvent(event);
+}
+
+void TYearEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // Leaving the window for a message box or another program is not leaving the field.
+    const auto reason = event->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+        return;
+    }
+    if (!isModified() || !HalfFilled()) {
+        return;
+    }
+    if (reason == Qt::MouseFocusReason && !swallowingClick_) {
+        // The click that moved the focus must not press the control it landed on.
+        swallowingClick_ = true;
+        qApp->installEventFilter(this);
+    }
+    refocusing_ = true;
+    setFocus(Qt::OtherFocusReason);
+    dialogs_.ShowError(window(), QStringLiteral("'%1' is not a valid year. Fill all four positions "
+                                                "with digits, or press Escape to undo the change.")
+                                     .arg(YearText()));
+}
+
+void TYearEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        (isModified() || text() != textAtFocusIn_)) {
+        setText(textAtFocusIn_);
+        setModified(false);
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+bool TYearEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (!swallowingClick_ || watched == this) {
+        return false;
+    }
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        case QEvent::MouseButtonRelease:
+            swallowingClick_ = false;
+            qApp->removeEventFilter(this);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Window
+
+TForm1::TForm1(IDialogs& dialogs, std::vector<std::string> args, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), args_(std::move(args)) {
+    setObjectName("Form1");
+    setWindowTitle(QStringLiteral("Tagvane"));
+    // Fixed single border: system menu, minimise and close, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    setFont(font);
+    setFixedSize(kClientWidth, kClientHeight);
+    openDialogFolder_ = HomeFolder();
+    CreateControls();
+    ConnectHandlers();
+    SetTabOrder();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desktop = screen->availableGeometry();
+        move(desktop.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+    }
+    Run([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::SetForms(TForm3* form3, TForm4* form4) {
+    form3_ = form3;
+    form4_ = form4;
+}
+
+TOptionsHost TForm1::OptionsHost() {
+    TOptionsHost host;
+    host.EnableShellExtension = [this] { EnableShellExtension(); };
+    host.DisableShellExtension = [this] { DisableShellExtension(); };
+    host.SetOpenDialogFolder = [this](const QString& folder) { openDialogFolder_ = PathBytes(folder); };
+    return host;
+}
+
+QLabel* TForm1::AddLabel(QWidget* parent, const QString& text, int x, int y, QWidget* buddy) {
+    auto* label = new QLabel(text, parent);
+    label->move(x, y);
+    label->adjustSize();
+    if (buddy != nullptr) {
+        label->setBuddy(buddy);
+    }
+    return label;
+}
+
+QPushButton* TForm1::AddButton(QWidget* parent, const char* name, const QString& text, int x,
+                               int y, int w, int h) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(x, y, w, h);
+    button->setAutoDefault(true);  // Enter presses the focused button
+    return button;
+}
+
+void TForm1::CreateControls() {
+    ComboBox3 = AddCombo(this, "ComboBox3", 8, 8, 361);
+    Button4 = AddButton(this, "Button4", "up", 384, 8, 44, 21);
+    SpeedButton1 = AddButton(this, "SpeedButton1", "...", 432, 8, 25, 21);
+    SpeedButton1->setDefault(true);
+    CreateTagGroup();
+    CreateInfoGroup();
+    CreateLowerArea();
+}
+
+void TForm1::CreateTagGroup() {
+    GroupBox2 = new QGroupBox(QStringLiteral(" MP3-Tag "), this);
+    GroupBox2->setObjectName("GroupBox2");
+    GroupBox2->setGeometry(8, 40, 241, 199);
+    QWidget* g = GroupBox2;
+    Edit1 = AddEdit(g, "Edit1", 64, 24, 161, 30);
+    Edit2 = AddEdit(g, "Edit2", 64, 46, 136, 30);
+    Button10 = AddButton(g, "Button10", "Flip", 200, 46, 25, 21);
+    Edit3 = AddEdit(g, "Edit3", 64, 68, 161, 30);
+    MaskEdit1 = new TYearEdit(dialogs_, g);
+    MaskEdit1->setObjectName("MaskEdit1");
+    MaskEdit1->setGeometry(64, 90, 30, 21);
+    ComboBox2 = AddCombo(g, "ComboBox2", 184, 90, 41);
+    Edit5 = AddEdit(g, "Edit5", 64, 112, 161, 30);
+    ComboBox1 = AddCombo(g, "ComboBox1", 64, 134, 161);
+    Button3 = AddButton(g, "Button3", "&Remove Tag", 8, 163, 106, 25);
+    Button2 = AddButton(g, "Button2", "Save &Tag", 120, 163, 106, 25);
+    Button2->setEnabled(false);
+    Button3->setEnabled(false);
+    AddLabel(g, "&Song:", 10, 28, Edit1)->setObjectName("Label1");
+    AddLabel(g, "&Artist:", 10, 50, Edit2)->setObjectName("Label2");
+    AddLabel(g, "Al&bum:", 10, 72, Edit3)->setObjectName("Label3");
+    AddLabel(g, "&Year:", 10, 94, MaskEdit1)->setObjectName("Label4");
+    AddLabel(g, "&Track:", 144, 94, ComboBox2)->setObjectName("Label7");
+    AddLabel(g, "&Comment:", 10, 116, Edit5)->setObjectName("Label5");
+    AddLabel(g, "&Genre:", 10, 138, ComboBox1)->setObjectName("Label6");
+}
+
+void TForm1::CreateInfoGroup() {
+    GroupBox1 = new QGroupBox(QStringLiteral(" MPEG Info "), this);
+    GroupBox1->setObjectName("GroupBox1");
+    GroupBox1->setGeometry(256, 40, 201, 199);
+    struct Row {
+        const char* captionName;
+        const char* caption;
+        QLabel** value;
+        const char* valueName;
+    };
+    const Row rows[] = {
+        {"Label8", "Filesize:", &Label18, "Label18"},  {"Label9", "Length:", &Label19, "Label19"},
+        {"Label11", "Version:", &Label21, "Label21"},  {"Label12", "Bitrate:", &Label22, "Label22"},
+        {"Label13", "Frequency:", &Label23, "Label23"}, {"Label14", "Mode:", &Label24, "Label24"},
+        {"Label17", "Encoder:", &Label27, "Label27"},  {"Label10", "Frames:", &Label20, "Label20"},
+        {"Label29", "More:", &Label28, "Label28"},     {"Label15", "Copyright:", &Label25, "Label25"},
+        {"Label16", "Original:", &Label26, "Label26"},
+    };
+    int top = 16;
+    for (const Row& row : rows) {
+        auto* caption = new QLabel(row.caption, GroupBox1);
+        caption->setObjectName(row.captionName);
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        caption->setGeometry(0, top, 65, 13);
+        auto* value = new QLabel(QStringLiteral("-"), GroupBox1);
+        value->setObjectName(row.valueName);
+        value->setGeometry(78, top, 115, 13);
+        value->setTextFormat(Qt::PlainText);
+        *row.value = value;
+        top += 16;
+    }
+}
+
+void TForm1::CreateLowerArea() {
+    CheckListBox1 = new QListWidget(this);
+    CheckListBox1->setObjectName("CheckListBox1");
+    CheckListBox1->setGeometry(8, 250, 350, 170);
+    CheckListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    CheckListBox1->setUniformItemSizes(true);
+    CheckListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Button7 = AddButton(this, "Button7", "&Play File", 367, 251, 90, 25);
+    Button8 = AddButton(this, "Button8", "&Select", 367, 280, 90, 25);
+    Button5 = AddButton(this, "Button5", "<", 367, 309, 45, 20);
+    Button6 = AddButton(this, "Button6", ">", 412, 309, 45, 20);
+    Button1 = AddButton(this, "Button1", "&Info", 367, 337, 90, 25);
+    Button11 = AddButton(this, "Button11", "&Options", 367, 366, 90, 25);
+    Button9 = AddButton(this, "Button9", "&Exit", 367, 395, 90, 25);
+    Button5->setEnabled(false);
+    Button6->setEnabled(false);
+    // The labels "&Song:" and "&Track:" own Alt+S and Alt+T; these two are pressed by click
+    // or by Tab and Space.
+    Button8->setShortcut(QKeySequence());
+    Button2->setShortcut(QKeySequence());
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setGeometry(0, 428, kClientWidth, 19);
+    StatusBar1->setSizeGripEnabled(false);
+    panel0_ = new QLabel(StatusBar1);
+    panel0_->setObjectName("StatusPanel0");
+    panel0_->setFixedWidth(kStatusPanel0Width);
+    panel1_ = new QLabel(StatusBar1);
+    panel1_->setObjectName("StatusPanel1");
+    panel0_->setTextFormat(Qt::PlainText);
+    panel1_->setTextFormat(Qt::PlainText);
+    StatusBar1->addWidget(panel0_);
+    StatusBar1->addWidget(panel1_, 1);
+}
+
+void TForm1::ConnectHandlers() {
+    auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
+        connect(sender, signal, this, [this, handler] {
+            if (quiet_ == 0) {
+                Run([this, handler] { (this->*handler)(); });
+            }
+        });
+    };
+    on(ComboBox3, &QComboBox::editTextChanged, &TForm1::ComboBox3Change);
+    on(Button4, &QPushButton::clicked, &TForm1::Button4Click);
+    on(SpeedButton1, &QPushButton::clicked, &TForm1::SpeedButton1Click);
+    on(Edit1, &QLineEdit::textChanged, &TForm1::Edit1Change);
+    on(Edit2, &QLineEdit::textChanged, &TForm1::Edit2Change);
+    on(Edit3, &QLineEdit::textChanged, &TForm1::Edit3Change);
+    on(MaskEdit1, &QLineEdit::textChanged, &TForm1::MaskEdit1Change);
+    on(Edit5, &QLineEdit::textChanged, &TForm1::Edit5Change);
+    on(ComboBox1, &QComboBox::editTextChanged, &TForm1::ComboBox1Change);
+    on(ComboBox2, &QComboBox::editTextChanged, &TForm1::ComboBox2Change);
+    on(Button10, &QPushButton::clicked, &TForm1::Button10Click);
+    on(Button3, &QPushButton::clicked, &TForm1::Button3Click);
+    on(Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    on(CheckListBox1, &QListWidget::currentRowChanged, &TForm1::CheckListBox1Click);
+    on(CheckListBox1, &QListWidget::itemChanged, &TForm1::CheckListBox1ClickCheck);
+    on(CheckListBox1, &QListWidget::itemDoubleClicked, &TForm1::CheckListBox1DblClick);
+    on(Button7, &QPushButton::clicked, &TForm1::Button7Click);
+    on(Button8, &QPushButton::clicked, &TForm1::Button8Click);
+    on(Button5, &QPushButton::clicked, &TForm1::Button5Click);
+    on(Button6, &QPushButton::clicked, &TForm1::Button6Click);
+    on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    on(Button11, &QPushButton::clicked, &TForm1::Button11Click);
+    on(Button9, &QPushButton::clicked, &TForm1::Button9Click);
+
+    // Enter in a control that does not use it presses "..." (the default button).
+    for (QWidget* w : std::initializer_list<QWidget*>{ComboBox3, Edit1, Edit2, Edit3, MaskEdit1,
+                                                     ComboBox2, Edit5, ComboBox1, CheckListBox1}) {
+        w->installEventFilter(this);
+    }
+}
+
+void TForm1::SetTabOrder() {
+    const QList<QWidget*> order = {ComboBox3, Button4,  SpeedButton1, Edit1,   Edit2,
+                                   Button10,  Edit3,    MaskEdit1,    ComboBox2, Edit5,
+                                   ComboBox1, Button3,  Button2,      Button7, Button8,
+                                   Button5,   Button6,  Button1,      Button11, Button9,
+                                   CheckListBox1};
+    for (int i = 1; i < order.size(); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+void TForm1::Run(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ReportError(dialogs_, this, e);
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            SpeedButton1->isEnabled()) {
+            SpeedButton1->animateClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && !activated_) {
+        activated_ = true;
+        const bool result = QWidget::event(event);
+        Run([this] { FormActivate(); });
+        return result;
+    }
+    return QWidget::event(event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        Run([this] { FormShow(); });
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    try {
+        FormCloseQuery();
+        event->accept();
+    } catch (const std::exception& e) {
+        // A failed save keeps the window open so the user can correct the field.
+        event->ignore();
+        ReportError(dialogs_, this, e);
+    }
+}
+
+QString TForm1::StatusText(int panel) const {
+    return panel == 0 ? panel0_->text() : panel1_->text();
+}
+
+void TForm1::SetStatus(int panel, const QString& text) {
+    (panel == 0 ? panel0_ : panel1_)->setText(text);
+}
+
+void TForm1::Button1Click() {
+    if (form4_ != nullptr) {
+        form4_->exec();
+    }
+}
+
+void TForm1::Button11Click() {
+    if (form3_ != nullptr) {
+        form3_->exec();
+    }
+}
