@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Platform {
 
@@ -57,6 +58,17 @@ std::string ParentFolder(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool PathWritable(const std::string& path) noexcept {
+    if (::access(path.c_str(), W_OK) != 0) {
+        return false;
+    }
+    if (::geteuid() != 0) {
+        return true;
+    }
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) != 0;
+}
+
 bool MakeFolders(const std::string& folder) noexcept {
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0) {
@@ -64,6 +76,10 @@ bool MakeFolders(const std::string& folder) noexcept {
     }
     std::string parent = ParentFolder(folder);
     if (parent != folder && parent != "." && !MakeFolders(parent)) {
+        return false;
+    }
+    if (!PathWritable(parent)) {
+        errno = EACCES;
         return false;
     }
     return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;

@@ -34,8 +34,12 @@ private:
 // The part of path before its last "/" ("/" for a name right below the root, "." for none).
 std::string ParentFolder(const std::string& path);
 
-// Creates the folder and every missing parent (new folders get mode 0700); true when the
-// folder is there afterwards.
+// The running user may write path, by access(2). For root, whom permission bits do not
+// stop, a file or folder without any write bit also counts as not writable.
+bool PathWritable(const std::string& path) noexcept;
+
+// Creates the folder and every missing parent (new folders get mode 0700) where the
+// parent is writable by PathWritable; true when the folder is there afterwards.
 bool MakeFolders(const std::string& folder) noexcept;
 
 }  // namespace Platform

@@ -1,1 +1,563 @@
-// (to be written)
+#include "platform/Registry.h"
+
+#include "platform/FolderSearch.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+// Stored in the database header, so a file of another program is never taken for ours.
+constexpr int kApplicationId = 0x54677631;  // "Tgv1"
+constexpr int kSchemaVersion = 1;
+
+// Root keys have fixed ids; their parent 0 is no key.
+constexpr std::int64_t kClassesRootId = 1;
+constexpr std::int64_t kLocalMachineId = 2;
+
+// keys: one row per key below its parent; fold is the name in ASCII lower case, which
+// is what names are compared by. vals: the values of a key, likewise by folded name.
+// Names are BLOBs: they are bytes, not necessarily UTF-8.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE keys(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  parent INTEGER NOT NULL,
+  name BLOB NOT NULL,
+  fold BLOB NOT NULL,
+  UNIQUE(parent, fold));
+CREATE TABLE vals(
+  key INTEGER NOT NULL,
+  name BLOB NOT NULL,
+  fold BLOB NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  PRIMARY KEY(key, fold)) WITHOUT ROWID;
+INSERT INTO keys(id, parent, name, fold) VALUES
+  (1, 0, 'HKEY_CLASSES_ROOT', 'hkey_classes_root'),
+  (2, 0, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine');
+PRAGMA application_id = 1416066609;
+PRAGMA user_version = 1;
+)sql";
+static_assert(kApplicationId == 1416066609);
+
+std::string Fold(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return folded;
+}
+
+// The names of a key path joined by "\"; empty when any name is empty.
+bool SplitPath(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    if (path.empty()) {
+        return true;
+    }
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = path.find('\\', start);
+        std::string name = path.substr(start, end == std::string::npos ? end : end - start);
+        if (name.empty()) {
+            return false;
+        }
+        names.push_back(name);
+        if (end == std::string::npos) {
+            return true;
+        }
+        start = end + 1;
+    }
+}
+
+std::string Explain(int code, int busyTimeoutMs) {
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+        return "the file is not a settings database; it was left as it is";
+    case SQLITE_CORRUPT:
+        return "the database is damaged; it was left as it is";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "another program kept it locked for more than " + std::to_string(busyTimeoutMs) +
+               " ms";
+    case SQLITE_READONLY:
+        return "it may not be written";
+    case SQLITE_CANTOPEN:
+        return "it cannot be opened";
+    case SQLITE_FULL:
+        return "the disk is full";
+    default:
+        return "the operation failed";
+    }
+}
+
+// The database connection with what a failure message needs.
+struct TConn {
+    sqlite3* db;
+    const std::string& path;
+    int busyTimeoutMs;
+
+    [[noreturn]] void Fail(int code) const {
+        std::string detail = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+        throw ERegistryStoreError(path, Explain(code, busyTimeoutMs) + " (" + detail + ")");
+    }
+    [[noreturn]] void Fail(const std::string& why) const { throw ERegistryStoreError(path, why); }
+
+    void Exec(const char* sql) const {
+        int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            Fail(rc);
+        }
+    }
+};
+
+// One prepared statement; parameters are always bound, never pasted into the text.
+class TStatement {
+public:
+    TStatement(const TConn& conn, const char* sql) : conn_(conn) {
+        int rc = sqlite3_prepare_v2(conn_.db, sql, -1, &stmt_, nullptr);
+        if (rc != SQLITE_OK) {
+            conn_.Fail(rc);
+        }
+    }
+    ~TStatement() { sqlite3_finalize(stmt_); }
+    TStatement(const TStatement&) = delete;
+    TStatement& operator=(const TStatement&) = delete;
+
+    TStatement& Bind(int index, std::int64_t value) {
+        Check(sqlite3_bind_int64(stmt_, index, value));
+        return *this;
+    }
+    // Bytes as a BLOB; an empty one stays an empty BLOB (a null pointer would bind NULL).
+    TStatement& Bind(int index, const void* data, std::size_t size) {
+        Check(sqlite3_bind_blob64(stmt_, index, size == 0 ? "" : data, size, SQLITE_TRANSIENT));
+        return *this;
+    }
+    TStatement& Bind(int index, const std::string& text) {
+        return Bind(index, text.data(), text.size());
+    }
+
+    // True while a row is there; false when the statement is done.
+    bool Step() {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) {
+            return true;
+        }
+        if (rc != SQLITE_DONE) {
+            conn_.Fail(rc);
+        }
+        return false;
+    }
+
+    std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+    std::string Text(int column) const {
+        const void* data = sqlite3_column_blob(stmt_, column);
+        int size = sqlite3_column_bytes(stmt_, column);
+        return data == nullptr ? std::string() : std::string(static_cast<const char*>(data), size);
+    }
+    std::vector<std::uint8_t> Bytes(int column) const {
+        const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+        int size = sqlite3_column_bytes(stmt_, column);
+        return data == nullptr ? std::vector<std::uint8_t>() : std::vector<std::uint8_t>(data, data + size);
+    }
+
+private:
+    void Check(int rc) const {
+        if (rc != SQLITE_OK) {
+            conn_.Fail(rc);
+        }
+    }
+    const TConn& conn_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// One transaction; rolled back unless committed. Writers begin IMMEDIATE, so they wait for
+// the write lock up front (with the busy timeout) instead of failing on the upgrade.
+class TTransaction {
+public:
+    enum class Kind { Read, Write };
+    TTransaction(const TConn& conn, Kind kind) : conn_(conn) {
+        conn_.Exec(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+    }
+    ~TTransaction() {
+        if (!done_) {
+            sqlite3_exec(conn_.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    TTransaction(const TTransaction&) = delete;
+    TTransaction& operator=(const TTransaction&) = delete;
+    void Commit() {
+        conn_.Exec("COMMIT");
+        done_ = true;
+    }
+
+private:
+    const TConn& conn_;
+    bool done_ = false;
+};
+
+std::int64_t PragmaInt(const TConn& conn, const char* sql) {
+    TStatement stmt(conn, sql);
+    return stmt.Step() ? stmt.Int(0) : 0;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+ERegistryStoreError::ERegistryStoreError(const std::string& path, const std::string& what)
+    : std::runtime_error("Cannot use the settings store \"" + path + "\": " + what), path_(path) {}
+
+std::string RegistryStorePath() {
+    std::string config;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        config = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] == '\0') {
+            const passwd* user = ::getpwuid(::geteuid());
+            home = user != nullptr ? user->pw_dir : "/";
+        }
+        config = std::string(home) + "/.config";
+    }
+    return config + "/tagvane/registry.sqlite3";
+}
+
+TRegistry::TRegistry(const std::string& storePath, TRegAccess access, int busyTimeoutMs)
+    : path_(storePath), busyTimeoutMs_(busyTimeoutMs) {
+    const std::string folder = ParentFolder(path_);
+    bool fileThere = Exists(path_);
+    // The journal files live beside the store, so its folder must be writable too.
+    bool canWrite = access == TRegAccess::All && MakeFolders(folder) && PathWritable(folder) &&
+                    (!fileThere || PathWritable(path_));
+    if (canWrite) {
+        OpenStore(true);
+    } else if (fileThere) {
+        OpenStore(false);
+    }
+}
+
+TRegistry::~TRegistry() { sqlite3_close(db_); }
+
+void TRegistry::OpenStore(bool writable) {
+    int flags = (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
+                SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+    try {
+        TConn conn{db_, path_, busyTimeoutMs_};
+        if (rc != SQLITE_OK) {
+            conn.Fail(rc);
+        }
+        sqlite3_busy_timeout(db_, busyTimeoutMs_);
+        writable_ = writable;
+        EnsureSchema();
+    } catch (...) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        writable_ = false;
+        throw;
+    }
+}
+
+namespace {
+
+enum class TStoreKind { Ours, Blank, Newer, Foreign };
+
+// What the database holds, read in one go inside a transaction of the caller. The first
+// read of the header: a file that is no database fails here, untouched.
+TStoreKind Inspect(const TConn& conn) {
+    std::int64_t version = PragmaInt(conn, "PRAGMA user_version");
+    std::int64_t appId = PragmaInt(conn, "PRAGMA application_id");
+    if (appId == kApplicationId) {
+        return version == kSchemaVersion ? TStoreKind::Ours
+               : version > kSchemaVersion ? TStoreKind::Newer
+                                          : TStoreKind::Foreign;
+    }
+    bool blank = version == 0 && appId == 0 && PragmaInt(conn, "SELECT count(*) FROM sqlite_master") == 0;
+    return blank ? TStoreKind::Blank : TStoreKind::Foreign;
+}
+
+void RefuseUnlessUsable(const TConn& conn, TStoreKind kind) {
+    if (kind == TStoreKind::Newer) {
+        conn.Fail("it was made by a newer version of this program; it was left as it is");
+    }
+    if (kind == TStoreKind::Foreign) {
+        conn.Fail("the file is a database of another kind; it was left as it is");
+    }
+}
+
+}  // namespace
+
+void TRegistry::EnsureSchema() {
+    TConn conn{db_, path_, busyTimeoutMs_};
+    TStoreKind kind;
+    {
+        TTransaction txn(conn, TTransaction::Kind::Read);
+        kind = Inspect(conn);
+        txn.Commit();
+    }
+    RefuseUnlessUsable(conn, kind);
+    if (kind == TStoreKind::Ours) {
+        empty_ = false;
+        return;
+    }
+    if (!writable_) {
+        return;  // an empty database, read-only: no keys below the roots
+    }
+    // WAL lets readers go on while another program writes; set once, kept in the file.
+    conn.Exec("PRAGMA journal_mode=WAL");
+    TTransaction txn(conn, TTransaction::Kind::Write);
+    kind = Inspect(conn);  // another program may have been first
+    RefuseUnlessUsable(conn, kind);
+    if (kind == TStoreKind::Blank) {
+        conn.Exec(kSchema);
+    }
+    txn.Commit();
+    empty_ = false;
+}
+
+TRegKey TRegistry::Root(TRegRoot root) const noexcept {
+    TRegKey key;
+    key.id_ = root == TRegRoot::ClassesRoot ? kClassesRootId : kLocalMachineId;
+    key.writable_ = writable_;
+    return key;
+}
+
+bool TRegistry::KeyExists(std::int64_t id) {
+    TConn conn{db_, path_, busyTimeoutMs_};
+    TStatement stmt(conn, "SELECT 1 FROM keys WHERE id = ?1");
+    return stmt.Bind(1, id).Step();
+}
+
+TRegStatus TRegistry::Walk(std::int64_t from, const std::string& path, bool create, std::int64_t& id) {
+    std::vector<std::string> names;
+    if (!SplitPath(path, names)) {
+        return TRegStatus::InvalidParameter;
+    }
+    TConn conn{db_, path_, busyTimeoutMs_};
+    id = from;
+    for (const std::string& name : names) {
+        TStatement find(conn, "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
+        if (find.Bind(1, id).Bind(2, Fold(name)).Step()) {
+            id = find.Int(0);
+            continue;
+        }
+        if (!create) {
+            return TRegStatus::NotFound;
+        }
+        TStatement insert(conn, "INSERT INTO keys(parent, name, fold) VALUES (?1, ?2, ?3)");
+        insert.Bind(1, id).Bind(2, name).Bind(3, Fold(name)).Step();
+        id = sqlite3_last_insert_rowid(db_);
+    }
+    return TRegStatus::Success;
+}
+
+TRegStatus TRegistry::CreateKey(const TRegKey& parent, const std::string& path, TRegKey& key) {
+    key = TRegKey();
+    if (!parent.IsOpen()) {
+        return TRegStatus::InvalidHandle;
+    }
+    if (!writable_ || !parent.writable_) {
+        return TRegStatus::AccessDenied;
+    }
+    TConn conn{db_, path_, busyTimeoutMs_};
+    std::int64_t id = 0;
+    TRegStatus status;
+    {
+        // Most openings find every key there: a read, which does not wait for writers.
+        TTransaction txn(conn, TTransaction::Kind::Read);
+        status = KeyExists(parent.id_) ? Walk(parent.id_, path, false, id) : TRegStatus::KeyDeleted;
+        txn.Commit();
+    }
+    if (status == TRegStatus::NotFound) {
+        TTransaction txn(conn, TTransaction::Kind::Write);
+        status = KeyExists(parent.id_) ? Walk(parent.id_, path, true, id) : TRegStatus::KeyDeleted;
+        txn.Commit();
+    }
+    if (status == TRegStatus::Success) {
+        key.id_ = id;
+        key.writable_ = true;
+    }
+    return status;
+}
+
+TRegStatus TRegistry::OpenKey(const TRegKey& parent, const std::string& path, TRegAccess access,
+                              TRegKey& key) {
+    key = TRegKey();
+    if (!parent.IsOpen()) {
+        return TRegStatus::InvalidHandle;
+    }
+    bool full = access == TRegAccess::All;
+    if (full && (!writable_ || !parent.writable_)) {
+        return TRegStatus::AccessDenied;
+    }
+    std::int64_t id = parent.id_;
+    TRegStatus status = TRegStatus::Success;
+    if (Empty()) {
+        std::vector<std::string> names;
+        status = !SplitPath(path, names) ? TRegStatus::InvalidParameter
+                 : names.empty()          ? TRegStatus::Success
+                                          : TRegStatus::NotFound;
+    } else {
+        TConn conn{db_, path_, busyTimeoutMs_};
+        TTransaction txn(conn, TTransaction::Kind::Read);
+        status = KeyExists(parent.id_) ? Walk(parent.id_, path, false, id) : TRegStatus::KeyDeleted;
+        txn.Commit();
+    }
+    if (status == TRegStatus::Success) {
+        key.id_ = id;
+        key.writable_ = full;
+    }
+    return status;
+}
+
+TRegStatus TRegistry::QueryValueInfo(const TRegKey& key, const std::string& name, TRegValueInfo& info) {
+    std::vector<std::uint8_t> ignored;
+    TRegStatus status = QueryValue(key, name, 0, info, ignored);
+    return status == TRegStatus::MoreData ? TRegStatus::Success : status;
+}
+
+TRegStatus TRegistry::QueryValue(const TRegKey& key, const std::string& name, std::size_t capacity,
+                                 TRegValueInfo& info, std::vector<std::uint8_t>& data) {
+    info = TRegValueInfo();
+    data.clear();
+    if (!key.IsOpen()) {
+        return TRegStatus::InvalidHandle;
+    }
+    if (Empty()) {
+        return TRegStatus::NotFound;
+    }
+    TConn conn{db_, path_, busyTimeoutMs_};
+    TTransaction txn(conn, TTransaction::Kind::Read);
+    if (!KeyExists(key.id_)) {
+        return TRegStatus::KeyDeleted;
+    }
+    TStatement stmt(conn, "SELECT type, length(data) FROM vals WHERE key = ?1 AND fold = ?2");
+    if (!stmt.Bind(1, key.id_).Bind(2, Fold(name)).Step()) {
+        return TRegStatus::NotFound;
+    }
+    info.Type = static_cast<std::uint32_t>(stmt.Int(0));
+    info.Size = static_cast<std::size_t>(stmt.Int(1));
+    if (info.Size > capacity) {
+        return TRegStatus::MoreData;
+    }
+    TStatement read(conn, "SELECT data FROM vals WHERE key = ?1 AND fold = ?2");
+    if (read.Bind(1, key.id_).Bind(2, Fold(name)).Step()) {
+        data = read.Bytes(0);
+    }
+    txn.Commit();
+    return TRegStatus::Success;
+}
+
+TRegStatus TRegistry::SetValue(const TRegKey& key, const std::string& name, std::uint32_t type,
+                               const std::vector<std::uint8_t>& data) {
+    if (!key.IsOpen()) {
+        return TRegStatus::InvalidHandle;
+    }
+    if (!writable_ || !key.writable_) {
+        return TRegStatus::AccessDenied;
+    }
+    TConn conn{db_, path_, busyTimeoutMs_};
+    TTransaction txn(conn, TTransaction::Kind::Write);
+    if (!KeyExists(key.id_)) {
+        return TRegStatus::KeyDeleted;
+    }
+    TStatement stmt(conn,
+                    "INSERT INTO vals(key, name, fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
+                    "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+    stmt.Bind(1, key.id_).Bind(2, name).Bind(3, Fold(name)).Bind(4, static_cast<std::int64_t>(type));
+    stmt.Bind(5, data.data(), data.size()).Step();
+    txn.Commit();
+    return TRegStatus::Success;
+}
+
+TRegStatus TRegistry::QueryInfoKey(const TRegKey& key, TRegKeyInfo& info) {
+    info = TRegKeyInfo();
+    if (!key.IsOpen()) {
+        return TRegStatus::InvalidHandle;
+    }
+    if (Empty()) {
+        return TRegStatus::Success;
+    }
+    TConn conn{db_, path_, busyTimeoutMs_};
+    TTransaction txn(conn, TTransaction::Kind::Read);
+    if (!KeyExists(key.id_)) {
+        return TRegStatus::KeyDeleted;
+    }
+    TStatement keys(conn, "SELECT count(*), coalesce(max(length(name)), 0) FROM keys WHERE parent = ?1");
+    if (keys.Bind(1, key.id_).Step()) {
+        info.SubKeys = static_cast<std::size_t>(keys.Int(0));
+        info.MaxSubKeyLength = static_cast<std::size_t>(keys.Int(1));
+    }
+    TStatement vals(conn, "SELECT count(*) FROM vals WHERE key = ?1");
+    if (vals.Bind(1, key.id_).Step()) {
+        info.Values = static_cast<std::size_t>(vals.Int(0));
+    }
+    txn.Commit();
+    return TRegStatus::Success;
+}
+
+TRegStatus TRegistry::EnumKey(const TRegKey& key, std::size_t index, std::string& name) {
+    name.clear();
+    if (!key.IsOpen()) {
+        return TRegStatus::InvalidHandle;
+    }
+    if (Empty()) {
+        return TRegStatus::NoMoreItems;
+    }
+    TConn conn{db_, path_, busyTimeoutMs_};
+    TTransaction txn(conn, TTransaction::Kind::Read);
+    if (!KeyExists(key.id_)) {
+        return TRegStatus::KeyDeleted;
+    }
+    TStatement stmt(conn, "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
+    if (!stmt.Bind(1, key.id_).Bind(2, static_cast<std::int64_t>(index)).Step()) {
+        return TRegStatus::NoMoreItems;
+    }
+    name = stmt.Text(0);
+    txn.Commit();
+    return TRegStatus::Success;
+}
+
+TRegStatus TRegistry::DeleteKey(const TRegKey& parent, const std::string& name) {
+    if (!parent.IsOpen()) {
+        return TRegStatus::InvalidHandle;
+    }
+    if (name.empty()) {
+        return TRegStatus::InvalidParameter;
+    }
+    if (!writable_ || !parent.writable_) {
+        return TRegStatus::AccessDenied;
+    }
+    TConn conn{db_, path_, busyTimeoutMs_};
+    TTransaction txn(conn, TTransaction::Kind::Write);
+    if (!KeyExists(parent.id_)) {
+        return TRegStatus::KeyDeleted;
+    }
+    std::int64_t id = 0;
+    TRegStatus status = Walk(parent.id_, name, false, id);
+    if (status != TRegStatus::Success) {
+        return status;
+    }
+    TStatement children(conn, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+    if (children.Bind(1, id).Step()) {
+        return TRegStatus::AccessDenied;
+    }
+    TStatement(conn, "DELETE FROM vals WHERE key = ?1").Bind(1, id).Step();
+    TStatement(conn, "DELETE FROM keys WHERE id = ?1").Bind(1, id).Step();
+    txn.Commit();
+    return TRegStatus::Success;
+}
+
+}  // namespace Platform

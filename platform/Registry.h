@@ -1,0 +1,129 @@
+// The registry store: keys below two roots, each key holding named, typed values.
+//
+// On Linux the store is one SQLite database. Key paths are names joined by "\"; key and
+// value names compare without regard to ASCII letter case. Every operation is one short
+// transaction, so several programs may use the store at the same time. Expected outcomes
+// (no such key, no access, buffer too small) come back as a status; a store that cannot be
+// used at all (not a database, locked for too long, broken) raises ERegistryStoreError.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace Platform {
+
+// Value types, numbered as the registry numbers them; other numbers are stored as given.
+inline constexpr std::uint32_t kRegSz = 1;        // text with a terminating zero byte
+inline constexpr std::uint32_t kRegExpandSz = 2;  // the same, holding %VARIABLES%
+inline constexpr std::uint32_t kRegDword = 4;     // 32-bit number, little-endian
+
+// How long an operation waits for another program's transaction before it gives up.
+inline constexpr int kRegDefaultBusyTimeoutMs = 2000;
+
+enum class TRegRoot { ClassesRoot, LocalMachine };
+enum class TRegAccess { Read, All };
+
+enum class TRegStatus {
+    Success,
+    NotFound,          // no such key or value
+    AccessDenied,      // the store or key may not be written, or a key still has subkeys
+    InvalidHandle,     // the key is not open
+    KeyDeleted,        // the key was deleted while it was open
+    MoreData,          // the value is longer than the buffer
+    NoMoreItems,       // enumeration index past the last subkey
+    InvalidParameter,  // an empty name where a key name is needed
+};
+
+// The store cannot be used: what went wrong, with the store's path.
+class ERegistryStoreError : public std::runtime_error {
+public:
+    ERegistryStoreError(const std::string& path, const std::string& what);
+    const std::string& Path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+};
+
+// An open key of a TRegistry. Closing is explicit (TRegistry::CloseKey) or by destruction.
+class TRegKey {
+public:
+    bool IsOpen() const noexcept { return id_ != 0; }
+
+private:
+    friend class TRegistry;
+    std::int64_t id_ = 0;
+    bool writable_ = false;
+};
+
+struct TRegValueInfo {
+    std::uint32_t Type = 0;
+    std::size_t Size = 0;  // bytes of data
+};
+
+struct TRegKeyInfo {
+    std::size_t SubKeys = 0;
+    std::size_t MaxSubKeyLength = 0;  // bytes of the longest subkey name
+    std::size_t Values = 0;
+};
+
+// The path of the store: $XDG_CONFIG_HOME/tagvane/registry.sqlite3, where an unset or
+// relative XDG_CONFIG_HOME stands for ~/.config.
+std::string RegistryStorePath();
+
+// An accessor to the store, for one routine's work. With TRegAccess::All it opens the store
+// for writing, creating its folder and file when missing; a store whose file or folder may
+// not be written is then used read-only, and every key opened for full access is refused.
+class TRegistry {
+public:
+    TRegistry(const std::string& storePath, TRegAccess access,
+              int busyTimeoutMs = kRegDefaultBusyTimeoutMs);
+    ~TRegistry();
+    TRegistry(const TRegistry&) = delete;
+    TRegistry& operator=(const TRegistry&) = delete;
+
+    // The store could be opened for writing.
+    bool Writable() const noexcept { return writable_; }
+
+    // Keys: open below parent (a root or an open key); path "" opens parent itself again.
+    TRegKey Root(TRegRoot root) const noexcept;
+    // Opens path with full access, creating every missing key along it.
+    TRegStatus CreateKey(const TRegKey& parent, const std::string& path, TRegKey& key);
+    // Opens an existing key.
+    TRegStatus OpenKey(const TRegKey& parent, const std::string& path, TRegAccess access,
+                       TRegKey& key);
+    void CloseKey(TRegKey& key) noexcept { key = TRegKey(); }
+
+    // Values: the default value has the empty name.
+    TRegStatus QueryValueInfo(const TRegKey& key, const std::string& name, TRegValueInfo& info);
+    // Type and data into at most capacity bytes. Longer data gives MoreData with info
+    // telling its type and size, and data left empty.
+    TRegStatus QueryValue(const TRegKey& key, const std::string& name, std::size_t capacity,
+                          TRegValueInfo& info, std::vector<std::uint8_t>& data);
+    TRegStatus SetValue(const TRegKey& key, const std::string& name, std::uint32_t type,
+                        const std::vector<std::uint8_t>& data);
+
+    // Subkeys: counted, named by index (in name order), deleted one at a time.
+    TRegStatus QueryInfoKey(const TRegKey& key, TRegKeyInfo& info);
+    TRegStatus EnumKey(const TRegKey& key, std::size_t index, std::string& name);
+    // Deletes the subkey name of parent with its values; refused while it has subkeys.
+    TRegStatus DeleteKey(const TRegKey& parent, const std::string& name);
+
+private:
+    void OpenStore(bool writable);
+    void EnsureSchema();
+    bool Empty() const noexcept { return db_ == nullptr || empty_; }
+    TRegStatus Walk(std::int64_t from, const std::string& path, bool create, std::int64_t& id);
+    bool KeyExists(std::int64_t id);
+    std::string path_;
+    int busyTimeoutMs_;
+    sqlite3* db_ = nullptr;
+    bool writable_ = false;
+    bool empty_ = true;  // no store file, or one without keys yet (read-only use)
+};
+
+}  // namespace Platform
