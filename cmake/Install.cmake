@@ -67,13 +67,17 @@ set(CPACK_PACKAGE_VENDOR "Tagvane developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${TAGVANE_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ID3v1 tag editor for MP3 files")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tagvane lists the MP3 files of a folder and shows and edits the ID3v1 tag of the \
-selected file: song, artist, album, year, comment, genre and track. Filled-in fields \
-can be written to many files at once. A panel shows the facts of the file's MPEG audio \
-stream: length, version and layer, bit rate, sampling frequency, channel mode, frames, \
-encoder guess, Xing VBR header. The command-line tool tagvane-cli does the same reading \
-and writing for scripts, with JSON output.")
+# Lines of the long description as they stand in the package's control file.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Tagvane lists the MP3 files of a folder and shows and edits the ID3v1 tag"
+  "of the selected file: song, artist, album, year, comment, genre and track."
+  "Fields that are filled in can be written to many checked files at once."
+  "A panel shows the facts of the file's MPEG audio stream: play length,"
+  "version and layer, bit rate, sampling frequency, channel mode, frame count,"
+  "a guess of the encoder and the Xing VBR header."
+  ""
+  "The command-line tool tagvane-cli reads and writes the same tags for"
+  "scripts, with JSON output.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
