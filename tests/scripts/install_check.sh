@@ -97,16 +97,20 @@ fi
 
 # ---- the per-user entry, shaped like the one the shell-extension option writes -------------
 # Same file name as the launcher (so it overrides it), the program path quoted by the Desktop
-# Entry rules; a folder with a blank shows that the quoting holds.
+# Entry rules; a folder with a blank shows that the quoting holds. (tests/core checks the
+# entry that the program itself writes.)
 user_apps="$tmp/user-entry/applications"
 mkdir -p "$user_apps"
 cat > "$user_apps/tagvane.desktop" <<'EOF'
 [Desktop Entry]
 Type=Application
 Name=Tagvane
-MimeType=audio/mpeg;
-Exec="/home/someone/My Programs/tagvane" %f
+Comment=Edit the ID3v1 tags of MP3 files
 Icon=tagvane
+Exec="/home/someone/My Programs/tagvane" %f
+Terminal=false
+Categories=AudioVideo;Audio;
+MimeType=audio/mpeg;
 EOF
 validate_desktop "$user_apps/tagvane.desktop" "a per-user entry as the shell-extension option writes it"
 
