@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QValidator>
 
 #include "analysis/MP3Tools.h"
 #include "ui/Application.h"
@@ -27,11 +28,29 @@ constexpr int kClientWidth = 464;
 constexpr int kClientHeight = 447;
 constexpr int kStatusPanel0Width = 120;
 
-QLineEdit* AddEdit(QWidget* parent, const char* name, int x, int y, int w, int maxLength) {
+// Bounds what the user types; a longer text set by the program stays whole (QLineEdit's own
+// maxLength would cut it) and may be shortened by deleting.
+class TLengthLimit : public QValidator {
+public:
+    TLengthLimit(int limit, QLineEdit* edit) : QValidator(edit), limit_(limit) {
+        QObject::connect(edit, &QLineEdit::textChanged, this,
+                         [this](const QString& text) { last_ = int(text.size()); });
+    }
+    State validate(QString& input, int&) const override {
+        const int size = int(input.size());
+        return size <= limit_ || size <= last_ ? Acceptable : Invalid;
+    }
+
+private:
+    int limit_;
+    int last_ = 0;
+};
+
+QLineEdit* AddEdit(QWidget* parent, const char* name, int x, int y, int w, int limit) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setGeometry(x, y, w, 21);
-    edit->setMaxLength(maxLength);
+    edit->setValidator(new TLengthLimit(limit, edit));
     return edit;
 }
 

@@ -95,10 +95,12 @@ void MainStartTest::windowIsFixedCentredAndTitled() {
     const QRect desktop = s.w().screen()->availableGeometry();
     const QPoint offset = s.w().frameGeometry().center() - desktop.center();
     QVERIFY2(offset.manhattanLength() <= 3, qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
-    QCOMPARE(s.w().Edit1->maxLength(), 30);
-    QCOMPARE(s.w().Edit2->maxLength(), 30);
-    QCOMPARE(s.w().Edit3->maxLength(), 30);
-    QCOMPARE(s.w().Edit5->maxLength(), 30);
+    // Typing stops at 30 characters in the four text fields.
+    for (QLineEdit* edit : {s.w().Edit1, s.w().Edit2, s.w().Edit3, s.w().Edit5}) {
+        edit->setFocus();
+        QTest::keyClicks(edit, QString(35, QLatin1Char('x')));
+        QCOMPARE(edit->text().size(), 30);
+    }
     for (const char* label : {"Label18", "Label19", "Label20", "Label21", "Label22", "Label23",
                               "Label24", "Label25", "Label26", "Label27", "Label28"}) {
         QCOMPARE(s.w().findChild<QLabel*>(label)->text(), QString("-"));
