@@ -153,6 +153,17 @@ for status in 0 1 2; do
         || fail "man/tagvane-cli.1: EXIT STATUS does not list $status"
 done
 
+# ---- the version that the metadata and the manuals name is the project's -------------------
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)"
+if [ -n "$version" ]; then
+    grep -q "<release version=\"$version\"" "$metainfo" \
+        || fail "metainfo: no release $version (the project's version)"
+    for page in tagvane.1 tagvane-cli.1; do
+        head -1 "$source_dir/man/$page" | grep -q "\"Tagvane $version\"" \
+            || fail "man/$page: the .TH line does not name Tagvane $version"
+    done
+fi
+
 # ---- install into a temporary prefix -------------------------------------------------------
 prefix="$tmp/prefix"
 # An inherited DESTDIR would send the files somewhere else entirely.
