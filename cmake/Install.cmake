@@ -6,10 +6,8 @@
 # Nothing here runs at build time except compressing the manual pages into the build folder,
 # and every destination is relative to the install prefix.
 
-include(GNUInstallDirs)
-
 # The About dialog finds readme.htm at ../share/doc/tagvane/ from the program's folder, so the
-# programs go to bin/ and the page to share/doc/tagvane/, whatever the GNU defaults were set to.
+# layout is fixed: programs in bin/, the page in share/doc/tagvane/ (no GNUInstallDirs knobs).
 set(TAGVANE_INSTALL_BINDIR bin)
 set(TAGVANE_INSTALL_DATADIR share)
 set(TAGVANE_INSTALL_DOCDIR share/doc/tagvane)
