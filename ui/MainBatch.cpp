@@ -88,10 +88,8 @@ void TForm1::ForEachChecked(const QString& label,
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        // Every 16th file gives the progress dialog its turn (it handles events when shown).
-        if (i % 16 == 0 || progress.isVisible()) {
-            progress.setValue(int(i));
-        }
+        // Shows the dialog once the batch takes long; then it handles events at every file.
+        progress.setValue(int(i));
         if (progress.wasCanceled()) {
             // Stops before this file, as an error here would, without the error box.
             throw EAbort();
