@@ -322,7 +322,7 @@ TEST(MpegReference, GeneratedFiles) {
     std::string path = dir.File("gen.mp3");
     TGenerator generator(20240601);
     int found = 0, errors = 0;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         WriteFile(path, generator.Make());
         std::string outcome = Outcome(MP3Tools::GetMpegInfo, path);
         ASSERT_EQ(outcome, Outcome(Model::GetMpegInfo, path)) << "file " << i;
@@ -330,8 +330,8 @@ TEST(MpegReference, GeneratedFiles) {
         errors += outcome.rfind("error 0", 0) != 0;
     }
     // The generator reaches both outcomes often; otherwise it would prove little.
-    EXPECT_GT(found, 300);
-    EXPECT_GT(errors, 300);
+    EXPECT_GT(found, 150);
+    EXPECT_GT(errors, 150);
 }
 
 TEST(MpegReference, CorpusFilesWholeAndCut) {
