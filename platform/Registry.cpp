@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -98,11 +99,26 @@ std::string Explain(int code, int busyTimeoutMs) {
     }
 }
 
+}  // namespace
+
+// The statements of one accessor, each prepared at its first use.
+struct TStatementCache {
+    std::unordered_map<const char*, sqlite3_stmt*> statements;
+    ~TStatementCache() {
+        for (auto& entry : statements) {
+            sqlite3_finalize(entry.second);
+        }
+    }
+};
+
+namespace {
+
 // The database connection with what a failure message needs.
 struct TConn {
     sqlite3* db;
     const std::string& path;
     int busyTimeoutMs;
+    TStatementCache* cache;
 
     [[noreturn]] void Fail(int code) const {
         std::string detail = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
@@ -118,16 +134,25 @@ struct TConn {
     }
 };
 
-// One prepared statement; parameters are always bound, never pasted into the text.
+// One use of a prepared statement; parameters are always bound, never pasted into the
+// text. sql is a literal: the cache knows statements by its address.
 class TStatement {
 public:
     TStatement(const TConn& conn, const char* sql) : conn_(conn) {
-        int rc = sqlite3_prepare_v2(conn_.db, sql, -1, &stmt_, nullptr);
-        if (rc != SQLITE_OK) {
-            conn_.Fail(rc);
+        sqlite3_stmt*& cached = conn_.cache->statements[sql];
+        if (cached == nullptr) {
+            int rc = sqlite3_prepare_v3(conn_.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &cached, nullptr);
+            if (rc != SQLITE_OK) {
+                conn_.cache->statements.erase(sql);
+                conn_.Fail(rc);
+            }
         }
+        stmt_ = cached;
     }
-    ~TStatement() { sqlite3_finalize(stmt_); }
+    ~TStatement() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
     TStatement(const TStatement&) = delete;
     TStatement& operator=(const TStatement&) = delete;
 
@@ -184,7 +209,7 @@ class TTransaction {
 public:
     enum class Kind { Read, Write };
     TTransaction(const TConn& conn, Kind kind) : conn_(conn) {
-        conn_.Exec(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+        TStatement(conn_, kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN").Step();
     }
     ~TTransaction() {
         if (!done_) {
@@ -194,7 +219,7 @@ public:
     TTransaction(const TTransaction&) = delete;
     TTransaction& operator=(const TTransaction&) = delete;
     void Commit() {
-        conn_.Exec("COMMIT");
+        TStatement(conn_, "COMMIT").Step();
         done_ = true;
     }
 
@@ -202,11 +227,6 @@ private:
     const TConn& conn_;
     bool done_ = false;
 };
-
-std::int64_t PragmaInt(const TConn& conn, const char* sql) {
-    TStatement stmt(conn, sql);
-    return stmt.Step() ? stmt.Int(0) : 0;
-}
 
 bool Exists(const std::string& path) {
     struct stat st {};
@@ -248,14 +268,18 @@ TRegistry::TRegistry(const std::string& storePath, TRegAccess access, int busyTi
     }
 }
 
-TRegistry::~TRegistry() { sqlite3_close(db_); }
+TRegistry::~TRegistry() {
+    statements_.reset();
+    sqlite3_close(db_);
+}
 
 void TRegistry::OpenStore(bool writable) {
     int flags = (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
                 SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+    statements_ = std::make_unique<TStatementCache>();
     try {
-        TConn conn{db_, path_, busyTimeoutMs_};
+        TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
         if (rc != SQLITE_OK) {
             conn.Fail(rc);
         }
@@ -263,6 +287,7 @@ void TRegistry::OpenStore(bool writable) {
         writable_ = writable;
         EnsureSchema();
     } catch (...) {
+        statements_.reset();
         sqlite3_close(db_);
         db_ = nullptr;
         writable_ = false;
@@ -277,15 +302,21 @@ enum class TStoreKind { Ours, Blank, Newer, Foreign };
 // What the database holds, read in one go inside a transaction of the caller. The first
 // read of the header: a file that is no database fails here, untouched.
 TStoreKind Inspect(const TConn& conn) {
-    std::int64_t version = PragmaInt(conn, "PRAGMA user_version");
-    std::int64_t appId = PragmaInt(conn, "PRAGMA application_id");
+    TStatement stmt(conn,
+                    "SELECT (SELECT user_version FROM pragma_user_version), "
+                    "(SELECT application_id FROM pragma_application_id), "
+                    "(SELECT count(*) FROM sqlite_master)");
+    if (!stmt.Step()) {
+        return TStoreKind::Foreign;
+    }
+    std::int64_t version = stmt.Int(0);
+    std::int64_t appId = stmt.Int(1);
     if (appId == kApplicationId) {
         return version == kSchemaVersion ? TStoreKind::Ours
                : version > kSchemaVersion ? TStoreKind::Newer
                                           : TStoreKind::Foreign;
     }
-    bool blank = version == 0 && appId == 0 && PragmaInt(conn, "SELECT count(*) FROM sqlite_master") == 0;
-    return blank ? TStoreKind::Blank : TStoreKind::Foreign;
+    return version == 0 && appId == 0 && stmt.Int(2) == 0 ? TStoreKind::Blank : TStoreKind::Foreign;
 }
 
 void RefuseUnlessUsable(const TConn& conn, TStoreKind kind) {
@@ -300,7 +331,7 @@ void RefuseUnlessUsable(const TConn& conn, TStoreKind kind) {
 }  // namespace
 
 void TRegistry::EnsureSchema() {
-    TConn conn{db_, path_, busyTimeoutMs_};
+    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
     TStoreKind kind;
     {
         TTransaction txn(conn, TTransaction::Kind::Read);
@@ -315,8 +346,6 @@ void TRegistry::EnsureSchema() {
     if (!writable_) {
         return;  // an empty database, read-only: no keys below the roots
     }
-    // WAL lets readers go on while another program writes; set once, kept in the file.
-    conn.Exec("PRAGMA journal_mode=WAL");
     TTransaction txn(conn, TTransaction::Kind::Write);
     kind = Inspect(conn);  // another program may have been first
     RefuseUnlessUsable(conn, kind);
@@ -335,7 +364,7 @@ TRegKey TRegistry::Root(TRegRoot root) const noexcept {
 }
 
 bool TRegistry::KeyExists(std::int64_t id) {
-    TConn conn{db_, path_, busyTimeoutMs_};
+    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
     TStatement stmt(conn, "SELECT 1 FROM keys WHERE id = ?1");
     return stmt.Bind(1, id).Step();
 }
@@ -345,7 +374,7 @@ TRegStatus TRegistry::Walk(std::int64_t from, const std::string& path, bool crea
     if (!SplitPath(path, names)) {
         return TRegStatus::InvalidParameter;
     }
-    TConn conn{db_, path_, busyTimeoutMs_};
+    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
     id = from;
     for (const std::string& name : names) {
         TStatement find(conn, "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
@@ -371,7 +400,7 @@ TRegStatus TRegistry::CreateKey(const TRegKey& parent, const std::string& path, 
     if (!writable_ || !parent.writable_) {
         return TRegStatus::AccessDenied;
     }
-    TConn conn{db_, path_, busyTimeoutMs_};
+    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
     std::int64_t id = 0;
     TRegStatus status;
     {
@@ -410,7 +439,7 @@ TRegStatus TRegistry::OpenKey(const TRegKey& parent, const std::string& path, TR
                  : names.empty()          ? TRegStatus::Success
                                           : TRegStatus::NotFound;
     } else {
-        TConn conn{db_, path_, busyTimeoutMs_};
+        TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
         TTransaction txn(conn, TTransaction::Kind::Read);
         status = KeyExists(parent.id_) ? Walk(parent.id_, path, false, id) : TRegStatus::KeyDeleted;
         txn.Commit();
@@ -438,25 +467,23 @@ TRegStatus TRegistry::QueryValue(const TRegKey& key, const std::string& name, st
     if (Empty()) {
         return TRegStatus::NotFound;
     }
-    TConn conn{db_, path_, busyTimeoutMs_};
+    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
     TTransaction txn(conn, TTransaction::Kind::Read);
     if (!KeyExists(key.id_)) {
         return TRegStatus::KeyDeleted;
     }
-    TStatement stmt(conn, "SELECT type, length(data) FROM vals WHERE key = ?1 AND fold = ?2");
+    TStatement stmt(conn, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
     if (!stmt.Bind(1, key.id_).Bind(2, Fold(name)).Step()) {
         return TRegStatus::NotFound;
     }
     info.Type = static_cast<std::uint32_t>(stmt.Int(0));
-    info.Size = static_cast<std::size_t>(stmt.Int(1));
+    std::vector<std::uint8_t> stored = stmt.Bytes(1);
+    info.Size = stored.size();
+    txn.Commit();
     if (info.Size > capacity) {
         return TRegStatus::MoreData;
     }
-    TStatement read(conn, "SELECT data FROM vals WHERE key = ?1 AND fold = ?2");
-    if (read.Bind(1, key.id_).Bind(2, Fold(name)).Step()) {
-        data = read.Bytes(0);
-    }
-    txn.Commit();
+    data = std::move(stored);
     return TRegStatus::Success;
 }
 
@@ -468,7 +495,7 @@ TRegStatus TRegistry::SetValue(const TRegKey& key, const std::string& name, std:
     if (!writable_ || !key.writable_) {
         return TRegStatus::AccessDenied;
     }
-    TConn conn{db_, path_, busyTimeoutMs_};
+    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
     TTransaction txn(conn, TTransaction::Kind::Write);
     if (!KeyExists(key.id_)) {
         return TRegStatus::KeyDeleted;
@@ -490,7 +517,7 @@ TRegStatus TRegistry::QueryInfoKey(const TRegKey& key, TRegKeyInfo& info) {
     if (Empty()) {
         return TRegStatus::Success;
     }
-    TConn conn{db_, path_, busyTimeoutMs_};
+    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
     TTransaction txn(conn, TTransaction::Kind::Read);
     if (!KeyExists(key.id_)) {
         return TRegStatus::KeyDeleted;
@@ -516,7 +543,7 @@ TRegStatus TRegistry::EnumKey(const TRegKey& key, std::size_t index, std::string
     if (Empty()) {
         return TRegStatus::NoMoreItems;
     }
-    TConn conn{db_, path_, busyTimeoutMs_};
+    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
     TTransaction txn(conn, TTransaction::Kind::Read);
     if (!KeyExists(key.id_)) {
         return TRegStatus::KeyDeleted;
@@ -540,7 +567,7 @@ TRegStatus TRegistry::DeleteKey(const TRegKey& parent, const std::string& name) 
     if (!writable_ || !parent.writable_) {
         return TRegStatus::AccessDenied;
     }
-    TConn conn{db_, path_, busyTimeoutMs_};
+    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
     TTransaction txn(conn, TTransaction::Kind::Write);
     if (!KeyExists(parent.id_)) {
         return TRegStatus::KeyDeleted;

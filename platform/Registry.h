@@ -2,13 +2,15 @@
 //
 // On Linux the store is one SQLite database. Key paths are names joined by "\"; key and
 // value names compare without regard to ASCII letter case. Every operation is one short
-// transaction, so several programs may use the store at the same time. Expected outcomes
+// transaction, waiting up to a busy timeout for another program's, so several programs may
+// use the store at the same time. Expected outcomes
 // (no such key, no access, buffer too small) come back as a status; a store that cannot be
 // used at all (not a database, locked for too long, broken) raises ERegistryStoreError.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@
 struct sqlite3;
 
 namespace Platform {
+
+struct TStatementCache;
 
 // Value types, numbered as the registry numbers them; other numbers are stored as given.
 inline constexpr std::uint32_t kRegSz = 1;        // text with a terminating zero byte
@@ -122,6 +126,7 @@ private:
     std::string path_;
     int busyTimeoutMs_;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<TStatementCache> statements_;  // prepared once per accessor, reused
     bool writable_ = false;
     bool empty_ = true;  // no store file, or one without keys yet (read-only use)
 };

@@ -300,20 +300,19 @@ TEST_F(RegistryStoreTest, StoreLockedTooLongGivesAnErrorAndKeepsItsData) {
     {
         RegTestUtil::TStoreLocker locker(path);
         ASSERT_TRUE(locker.Locked());
-        TRegistry registry(path, TRegAccess::All, 200);
-        TRegKey key;
-        ASSERT_EQ(registry.OpenKey(registry.Root(TRegRoot::LocalMachine), "k", TRegAccess::All, key),
-                  TRegStatus::Success);
-        // Readers go on while another program writes; writers wait, then give up.
-        TRegValueInfo info;
-        EXPECT_EQ(registry.QueryValueInfo(key, "kept", info), TRegStatus::Success);
+        TestUtil::Bytes before = TestUtil::ReadFile(path);
+        // Every operation waits for the lock as long as the busy timeout, then gives up.
         try {
+            TRegistry registry(path, TRegAccess::All, 200);
+            TRegKey key;
+            registry.CreateKey(registry.Root(TRegRoot::LocalMachine), "k", key);
             registry.SetValue(key, "new", kRegSz, Data{0});
             FAIL() << "no error";
         } catch (const ERegistryStoreError& error) {
             EXPECT_NE(std::string(error.what()).find("locked for more than 200 ms"), std::string::npos)
                 << error.what();
         }
+        EXPECT_EQ(TestUtil::ReadFile(path), before);
     }
     TRegistry registry(path, TRegAccess::All);
     TRegKey key;

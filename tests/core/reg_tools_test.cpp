@@ -321,6 +321,7 @@ TEST_F(RegToolsTest, GarbageStoreIsARegistryErrorAndStaysAsItIs) {
 
 TEST_F(RegToolsTest, StoreLockedTooLongIsARegistryError) {
     RegTools::WriteSettingString(kVendor, kProduct, "DefaultDir", "/music/");
+    TestUtil::Bytes before = TestUtil::ReadFile(home.StorePath());
     RegTestUtil::TStoreLocker locker(home.StorePath());
     ASSERT_TRUE(locker.Locked());
     auto start = std::chrono::steady_clock::now();
@@ -331,8 +332,7 @@ TEST_F(RegToolsTest, StoreLockedTooLongIsARegistryError) {
         EXPECT_NE(std::string(error.what()).find("locked"), std::string::npos) << error.what();
     }
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kRegDefaultBusyTimeoutMs));
-    // Reading goes on meanwhile.
-    EXPECT_EQ(RegTools::ReadSettingString(kVendor, kProduct, "DefaultDir"), "/music/");
+    EXPECT_EQ(TestUtil::ReadFile(home.StorePath()), before);
 }
 
 // Two programs storing settings at once: each write is its own transaction, waiting for
