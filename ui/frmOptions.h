@@ -40,7 +40,15 @@ public:
     void CheckBox2Click();
     void Button1Click();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void createControls();
+    void connectHandlers();
+
     IDialogs& dialogs_;
     TOptionsHost host_;
 };
