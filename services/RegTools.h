@@ -2,6 +2,8 @@
 //
 // Each routine opens its key (creating it when missing), does one thing and closes it again.
 // Failures raise ERegistryError: EWriteError, EReadError or EInvalidType, naming the value.
+// The store is the database $XDG_CONFIG_HOME/tagvane/registry.sqlite3 (platform/Registry.h);
+// one that cannot be used at all (not a database, locked too long) raises ERegistryError.
 #pragma once
 
 #include <stdexcept>
@@ -29,8 +31,11 @@ public:
 // Shell verb (HKEY_CLASSES_ROOT).
 void EnsureFileClass(const std::string& extension, const std::string& defaultClass,
                      std::string& fileClass);
+// Also writes the desktop entry tagvane.desktop under $XDG_DATA_HOME/applications, which
+// offers programPath for MP3 files; a failure to write it raises Platform::EFileError.
 void AddShellVerb(const std::string& extension, const std::string& verb,
                   const std::string& programPath);
+// Also deletes that desktop entry.
 void RemoveShellVerb(const std::string& extension, const std::string& verb);
 
 // Settings (HKEY_LOCAL_MACHINE\Software\<vendor>\<product>).
