@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QValidator>
 
 #include "analysis/MP3Tools.h"
@@ -27,6 +29,11 @@ namespace {
 constexpr int kClientWidth = 464;
 constexpr int kClientHeight = 447;
 constexpr int kStatusPanel0Width = 120;
+// The caption sits on the frame line, so the rows inside keep their places below it.
+constexpr const char* kGroupStyle =
+    "QGroupBox { border: 1px solid palette(mid); margin-top: 6px; }"
+    "QGroupBox::title { subcontrol-origin: border; subcontrol-position: top left; left: 7px;"
+    " top: -7px; padding: 0px; }";
 
 // Bounds what the user types; a longer text set by the program stays whole (QLineEdit's own
 // maxLength would cut it) and may be shortened by deleting.
@@ -167,6 +174,10 @@ TForm1::TForm1(IDialogs& dialogs, std::vector<std::string> args, QWidget* parent
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
+    // The layout's pixel positions were made for a narrow 8-point face; a condensed cut of
+    // the desktop's font keeps captions such as "Comment:" clear of their fields.
+    font.setFamily(QFontInfo(font).family());  // the face behind an alias such as "Sans Serif"
+    font.setStretch(QFont::Condensed);
     setFont(font);
     setFixedSize(kClientWidth, kClientHeight);
     openDialogFolder_ = HomeFolder();
@@ -222,10 +233,15 @@ void TForm1::CreateControls() {
     CreateTagGroup();
     CreateInfoGroup();
     CreateLowerArea();
+    // A style sheet stops the window's font from reaching the group boxes' controls.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->setFont(font());
+    }
 }
 
 void TForm1::CreateTagGroup() {
     GroupBox2 = new QGroupBox(QStringLiteral(" MP3-Tag "), this);
+    GroupBox2->setStyleSheet(kGroupStyle);
     GroupBox2->setObjectName("GroupBox2");
     GroupBox2->setGeometry(8, 40, 241, 199);
     QWidget* g = GroupBox2;
@@ -236,6 +252,7 @@ void TForm1::CreateTagGroup() {
     MaskEdit1 = new TYearEdit(dialogs_, g);
     MaskEdit1->setObjectName("MaskEdit1");
     MaskEdit1->setGeometry(64, 90, 30, 21);
+    MaskEdit1->setTextMargins(-1, 0, -1, 0);  // four digits fit the 30 pixels
     ComboBox2 = AddCombo(g, "ComboBox2", 184, 90, 41);
     Edit5 = AddEdit(g, "Edit5", 64, 112, 161, 30);
     ComboBox1 = AddCombo(g, "ComboBox1", 64, 134, 161);
@@ -254,6 +271,7 @@ void TForm1::CreateTagGroup() {
 
 void TForm1::CreateInfoGroup() {
     GroupBox1 = new QGroupBox(QStringLiteral(" MPEG Info "), this);
+    GroupBox1->setStyleSheet(kGroupStyle);
     GroupBox1->setObjectName("GroupBox1");
     GroupBox1->setGeometry(256, 40, 201, 199);
     struct Row {
@@ -407,6 +425,14 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!shown_) {
         shown_ = true;
         Run([this] { FormShow(); });
+        // Without a window manager the window may never be activated; the start step then
+        // runs as soon as the event loop has shown the window.
+        QTimer::singleShot(0, this, [this] {
+            if (!activated_) {
+                activated_ = true;
+                Run([this] { FormActivate(); });
+            }
+        });
     }
 }
 
