@@ -7,6 +7,7 @@
 // calls itself once per try. All reads come from one window read at the start.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "analysis/MP3Tools.h"
 #include "analysis/MpegDetail.h"
@@ -18,25 +19,54 @@ namespace Detail {
 // ---------------------------------------------------------------------------
 // The bytes of one file
 
-TStreamBytes::TStreamBytes(const std::string& path)
-    : file_(path, Platform::TFile::Access::Read), size_(file_.Size()) {}
+TStreamBytes::TStreamBytes(const std::string& path, bool missingIsNone) {
+    // Open first and ask whether the file exists only when that fails: one system call
+    // less per file than asking first, the same outcome.
+    try {
+        file_.emplace(path, Platform::TFile::Access::Read);
+    } catch (const EFileError&) {
+        if (missingIsNone && !Platform::FileExists(path)) {
+            return;
+        }
+        throw;
+    }
+    size_ = file_->SizeAtOpen();
+    limit_ = std::clamp<std::int64_t>(size_, 0, kStreamWindow);
+}
+
+bool TStreamBytes::Load(std::int64_t end) const {
+    if (end > limit_) {
+        return false;
+    }
+    if (loaded_ < end && !shortRead_) {
+        const std::int64_t target = std::min(limit_, std::max({end, 2 * loaded_, kFirstRead}));
+        const auto want = static_cast<std::size_t>(target - loaded_);
+        const std::size_t got = file_->ReadAt(loaded_, head_.data() + loaded_, want);
+        loaded_ += static_cast<std::int64_t>(got);
+        shortRead_ = got < want;
+    }
+    return loaded_ >= end;
+}
 
 void TStreamBytes::Read(std::int64_t offset, void* out, std::size_t n) const {
     const auto count = static_cast<std::int64_t>(n);
     if (offset < 0 || offset > size_ - count) {
-        throw EFileError(Platform::kEndOfFileCode, file_.Path(), "Cannot read");
+        throw EFileError(Platform::kEndOfFileCode, file_->Path(), "Cannot read");
     }
-    if (!loaded_) {
-        head_.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(size_, 0, kStreamWindow)));
-        head_.resize(file_.ReadAt(0, head_.data(), head_.size()));
-        loaded_ = true;
-    }
-    if (offset + count <= static_cast<std::int64_t>(head_.size())) {
+    if (Load(offset + count)) {
         std::memcpy(out, head_.data() + offset, n);
         return;
     }
     // Beyond the window (a caller's own start position) or a file that shrank meanwhile.
-    file_.ReadExact(offset, out, n);
+    file_->ReadExact(offset, out, n);
+}
+
+std::size_t TStreamBytes::Available(std::int64_t offset, std::size_t want, const std::uint8_t*& bytes) const {
+    if (offset < 0 || !Load(std::min(offset + 1, limit_)) || offset >= loaded_) {
+        return 0;
+    }
+    bytes = head_.data() + offset;
+    return std::min(want, static_cast<std::size_t>(loaded_ - offset));
 }
 
 // ---------------------------------------------------------------------------
@@ -95,6 +125,25 @@ bool IsValid(const TMpegHeader& h) {
            h.BitrateIndex != 0;
 }
 
+// The first position from p on that may hold a candidate (a 0xFF) among the positions the
+// search still examines (up to the limit, three bytes left); past them when there is none.
+// Skipping the others changes nothing: they cost no try and read nothing that could fail.
+std::int64_t NextSyncByte(const TStreamBytes& bytes, std::int64_t p) {
+    const std::int64_t last = std::min(kSearchLimit, bytes.Size() - 3);
+    while (p <= last) {
+        const std::uint8_t* window = nullptr;
+        const std::size_t n = bytes.Available(p, static_cast<std::size_t>(last - p + 1), window);
+        if (n == 0) {
+            return p;  // not in memory: the loop reads byte by byte
+        }
+        if (const void* sync = std::memchr(window, 0xFF, n)) {
+            return p + (static_cast<const std::uint8_t*>(sync) - window);
+        }
+        p += static_cast<std::int64_t>(n);
+    }
+    return p;
+}
+
 // True when a valid header lies exactly at expected: a probe with one try, which takes
 // the first candidate at or after expected and reads it like any search would.
 bool HeaderFollows(const TStreamBytes& bytes, std::int64_t expected) {
@@ -124,8 +173,14 @@ bool ScanFrameHeader(TMpegInfo& info, const TStreamBytes& bytes, std::int32_t tr
         if (!firstPass && p + 3 > bytes.Size()) {
             return false;
         }
-        firstPass = false;
         std::uint8_t b[4];
+        if (!firstPass) {
+            p = NextSyncByte(bytes, p);
+            if (p > kSearchLimit || p + 3 > bytes.Size()) {
+                continue;  // the tests above end the search
+            }
+        }
+        firstPass = false;
         bytes.Read(p, b, 3);
         if (!IsCandidate(b)) {
             ++p;  // no candidate, no try
@@ -162,10 +217,8 @@ bool ScanFrameHeader(TMpegInfo& info, const TStreamBytes& bytes, std::int32_t tr
 // Entry points
 
 std::int32_t FindAudioStart(const std::string& path) {
-    if (!Platform::FileExists(path)) {
-        return -1;
-    }
-    return Detail::FindAudioStart(Detail::TStreamBytes(path));
+    const Detail::TStreamBytes bytes(path, true);
+    return bytes.Missing() ? -1 : Detail::FindAudioStart(bytes);
 }
 
 bool ScanFrameHeader(TMpegInfo& info, const std::string& path, std::int32_t tries) {
@@ -180,10 +233,10 @@ void GetMpegInfo(TMpegInfo& info, const std::string& path) {
     ClearMpegInfo(info);
     info.FileName = path;
     info.HeaderPos = -1;
-    if (!Platform::FileExists(path)) {
+    const Detail::TStreamBytes bytes(path, true);
+    if (bytes.Missing()) {
         return;
     }
-    const Detail::TStreamBytes bytes(path);
     info.HeaderPos = Detail::FindAudioStart(bytes);
     if (info.HeaderPos == -1) {
         return;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 #include <sys/stat.h>
 
 #include "analysis/MP3Tools.h"
@@ -16,10 +17,16 @@ namespace {
 // Collects standard output and writes it in large pieces.
 class TInfoOutput {
 public:
+    TInfoOutput() { buffer_.reserve(kPiece + 4096); }
     ~TInfoOutput() { Flush(); }
     void Add(const std::string& text) {
         buffer_ += text;
-        if (buffer_.size() > (1u << 16)) {
+        Written();
+    }
+    // Text may be appended here directly; call Written() after.
+    std::string& Buffer() { return buffer_; }
+    void Written() {
+        if (buffer_.size() > kPiece) {
             Flush();
         }
     }
@@ -29,6 +36,7 @@ public:
     }
 
 private:
+    static constexpr std::size_t kPiece = 1u << 16;
     std::string buffer_;
 };
 
@@ -51,30 +59,30 @@ std::string PathText(const std::string& path) {
 }
 
 // The "More:" row: the WAVE and VBR marks.
-std::string MoreText(const TMpegInfo& info) {
+std::string_view MoreText(const TMpegInfo& info) {
     if (info.Wave && info.VBR) {
         return "WavMP3, VBR";
     }
     return info.Wave ? "WavMP3" : info.VBR ? "VBR" : "-";
 }
 
-std::string PlainInfo(const TMpegInfo& info) {
-    std::string text = info.FileName + "\n";
-    auto row = [&](const char* caption, const std::string& value) {
-        text += std::string("  ") + caption + value + "\n";
+// The rows of the stream panel, appended to text.
+void AppendPlainInfo(std::string& text, const TMpegInfo& info) {
+    auto row = [&](std::string_view caption, std::string_view value, std::string_view suffix = {}) {
+        text.append("  ").append(caption).append(value).append(suffix).append("\n");
     };
-    row("Filesize:  ", info.FileSize.str() + " Bytes");
-    row("Length:    ", info.Duration);
-    row("Version:   ", info.Version.str() + " " + info.Layer.str());
-    row("Bitrate:   ", info.Bitrate.str() + " kbit");
-    row("Frequency: ", info.Frequency);
-    row("Mode:      ", info.Mode);
-    row("Encoder:   ", info.Encoder);
-    row("Frames:    ", info.Frames);
+    text.append(info.FileName).append("\n");
+    row("Filesize:  ", info.FileSize.str(), " Bytes");
+    row("Length:    ", info.Duration.str());
+    text.append("  Version:   ").append(info.Version.str()).append(" ").append(info.Layer.str()).append("\n");
+    row("Bitrate:   ", info.Bitrate.str(), " kbit");
+    row("Frequency: ", info.Frequency.str());
+    row("Mode:      ", info.Mode.str());
+    row("Encoder:   ", info.Encoder.str());
+    row("Frames:    ", info.Frames.str());
     row("More:      ", MoreText(info));
-    row("Copyright: ", info.Copyright);
-    row("Original:  ", info.Original);
-    return text;
+    row("Copyright: ", info.Copyright.str());
+    row("Original:  ", info.Original.str());
 }
 
 nlohmann::ordered_json JsonInfo(const TMpegInfo& info) {
@@ -186,7 +194,11 @@ int RunInfo(const std::vector<std::string>& args) {
         if (json) {
             array.Add(JsonInfo(*info));
         } else {
-            out.Add((first ? "" : "\n") + PlainInfo(*info));
+            if (!first) {
+                out.Buffer() += '\n';
+            }
+            AppendPlainInfo(out.Buffer(), *info);
+            out.Written();
             first = false;
         }
     }

@@ -3,7 +3,7 @@
 # sample files when they are there, and a few small seeds made here in any case.
 # Usage: run_fuzzer.sh FUZZER WORK_DIR SECONDS [SAMPLE_DIR]
 set -euo pipefail
-fuzzer=$1 work=$2 seconds=$3 samples=${4:-}
+fuzzer=$(realpath "$1") work=$(realpath -m "$2") seconds=$3 samples=${4:-}
 
 rm -rf "$work"
 mkdir -p "$work/corpus" "$work/artifacts"

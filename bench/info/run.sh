@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Times `tagvane-cli info` over 10,000 small MP3 files against a floor (open, read the first
+# 32 KB, close), mp3info -x and TagLib's audio properties, in one run, warm cache, and
+# prints the figures. Memory: the peak resident size of tagvane-cli for 1,000 and for
+# 10,000 files.
+# Usage: bench/info/run.sh [TAGVANE_CLI] [WORK_DIR]
+#   TAGVANE_CLI defaults to build/cli/tagvane-cli; WORK_DIR to /tmp/tagvane-bench-info.
+# Needs: cc, c++, libtag1-dev (TagLib), mp3info; the ones missing are left out.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+cli=${1:-$repo/build/cli/tagvane-cli}
+work=${2:-/tmp/tagvane-bench-info}
+count=10000
+rounds=9
+
+if [ ! -x "$cli" ]; then
+    echo "tagvane-cli not found at $cli (build it first, or pass its path)" >&2
+    exit 1
+fi
+mkdir -p "$work/bin" "$work/files"
+cc -O2 -o "$work/bin/gen_files" "$here/gen_files.c"
+cc -O2 -o "$work/bin/floor" "$here/floor.c"
+have_taglib=0
+if c++ -O2 -std=c++17 -o "$work/bin/taglib_props" "$here/taglib_props.cpp" $(pkg-config --cflags --libs taglib 2>/dev/null || echo -ltag) 2>/dev/null; then
+    have_taglib=1
+else
+    echo "TagLib (libtag1-dev) not found: its column is left out" >&2
+fi
+have_mp3info=0
+command -v mp3info >/dev/null && have_mp3info=1 || echo "mp3info not found: its column is left out" >&2
+
+if [ "$(find "$work/files" -name '*.mp3' | wc -l)" -ne "$count" ]; then
+    rm -f "$work/files"/*.mp3
+    "$work/bin/gen_files" "$work/files" "$count"
+fi
+cd "$work/files"
+mapfile -t files < <(printf 'f%05d.mp3\n' $(seq 0 $((count - 1))))
+total_kb=$(du -sk . | cut -f1)
+
+# Nanoseconds of one run, output thrown away.
+one_run() {
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    echo $(( end - start ))
+}
+
+# The tools take turns in every round, so a busy moment of the machine hits them alike;
+# each keeps its best round. A first round warms the cache and is not counted.
+declare -a names commands times
+add() { names+=("$1"); shift; commands+=("$(printf '%q ' "$@")"); times+=(""); }
+add "floor (open, read 32 KB, close)" "$work/bin/floor" "${files[@]}"
+add "tagvane-cli info" "$cli" info "${files[@]}"
+add "tagvane-cli info --json" "$cli" info --json "${files[@]}"
+[ "$have_taglib" -eq 1 ] && add "TagLib audio properties" "$work/bin/taglib_props" "${files[@]}"
+[ "$have_mp3info" -eq 1 ] && add "mp3info -x" mp3info -x "${files[@]}"
+for round in $(seq 0 "$rounds"); do
+    for i in "${!names[@]}"; do
+        t=$(eval one_run "${commands[$i]}")
+        if [ "$round" -gt 0 ] && { [ -z "${times[$i]}" ] || [ "$t" -lt "${times[$i]}" ]; }; then
+            times[$i]=$t
+        fi
+    done
+done
+
+echo "$count files, $((total_kb / 1024)) MB, warm cache, best of $rounds rounds ($(nproc) CPUs)"
+printf '%-34s %10s %12s %9s\n' "program" "seconds" "us per file" "x floor"
+floor=${times[0]}
+for i in "${!names[@]}"; do
+    t=${times[$i]}
+    printf '%-34s %10.3f %12.1f %9.2f\n' "${names[$i]}" "$(echo "$t / 1000000000" | bc -l)" \
+        "$(echo "$t / 1000 / $count" | bc -l)" "$(echo "$t / $floor" | bc -l)"
+done
+
+# Memory stays flat: the peak resident size barely moves from 1,000 to 10,000 files.
+if [ -x /usr/bin/time ]; then
+    for n in 1000 "$count"; do
+        for form in "" --json; do
+            /usr/bin/time -f '%M' -o "$work/rss" "$cli" info $form "${files[@]:0:$n}" >/dev/null 2>&1 || true
+            kb=$(tail -1 "$work/rss")
+            printf 'peak RSS of tagvane-cli info %-6s over %5d files: %6d KB\n' "$form" "$n" "$kb"
+        done
+    done
+fi
