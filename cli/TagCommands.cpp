@@ -196,6 +196,30 @@ TTagData Merge(const TTagData& existing, const std::map<std::string, std::string
     return tag;
 }
 
+// Runs action on each file in turn. A failure, given back as a reason or raised, is reported
+// and the run goes on with the next file. Gives the exit status.
+template <typename Action>
+int ForEachFile(const std::vector<std::string>& files, Action action) {
+    int status = kExitOk;
+    for (const std::string& path : files) {
+        std::optional<std::string> failure;
+        try {
+            failure = action(path);
+        } catch (const std::exception& error) {
+            failure = ReasonOf(error);
+        }
+        if (failure) {
+            ReportFailure(path, *failure);
+            status = kExitFileFailed;
+        }
+    }
+    return status;
+}
+
+std::string NotWritable(bool clearReadOnly) {
+    return clearReadOnly ? "cannot be made writable" : "read-only (use --clear-read-only)";
+}
+
 }  // namespace
 
 int RunTag(const std::vector<std::string>& args) {
@@ -257,25 +281,17 @@ int RunWrite(const std::vector<std::string>& args) {
         }
         it->second = *genre;
     }
-    int status = kExitOk;
-    for (const std::string& path : options.files) {
-        try {
-            auto result = MP3Tools::UpdateTag(path, options.clearReadOnly,
-                                              [&](const TTagData& existing) { return Merge(existing, values); });
-            if (result == MP3Tools::TUpdateResult::NoFile) {
-                ReportFailure(path, "No such file");
-                status = kExitFileFailed;
-            } else if (result == MP3Tools::TUpdateResult::NotWritable) {
-                ReportFailure(path, options.clearReadOnly ? "cannot be made writable"
-                                                          : "read-only (use --clear-read-only)");
-                status = kExitFileFailed;
-            }
-        } catch (const std::exception& error) {
-            ReportFailure(path, ReasonOf(error));
-            status = kExitFileFailed;
+    return ForEachFile(options.files, [&](const std::string& path) -> std::optional<std::string> {
+        auto result = MP3Tools::UpdateTag(path, options.clearReadOnly,
+                                          [&](const TTagData& existing) { return Merge(existing, values); });
+        if (result == MP3Tools::TUpdateResult::NoFile) {
+            return "No such file";
         }
-    }
-    return status;
+        if (result == MP3Tools::TUpdateResult::NotWritable) {
+            return NotWritable(options.clearReadOnly);
+        }
+        return std::nullopt;
+    });
 }
 
 int RunRemove(const std::vector<std::string>& args) {
@@ -285,22 +301,15 @@ int RunRemove(const std::vector<std::string>& args) {
         return UsageError(*problem);
     }
     bool clearReadOnly = values.count("clear-read-only") != 0;
-    int status = kExitOk;
-    for (const std::string& path : files) {
-        try {
-            if (!Platform::FileExists(path)) {
-                ReportFailure(path, "No such file");
-                status = kExitFileFailed;
-            } else if (MP3Tools::TagPresent(path) && !MP3Tools::RemoveTag(path, clearReadOnly)) {
-                ReportFailure(path, clearReadOnly ? "cannot be made writable" : "read-only (use --clear-read-only)");
-                status = kExitFileFailed;
-            }
-        } catch (const std::exception& error) {
-            ReportFailure(path, ReasonOf(error));
-            status = kExitFileFailed;
+    return ForEachFile(files, [&](const std::string& path) -> std::optional<std::string> {
+        if (!Platform::FileExists(path)) {
+            return "No such file";
         }
-    }
-    return status;
+        if (MP3Tools::TagPresent(path) && !MP3Tools::RemoveTag(path, clearReadOnly)) {
+            return NotWritable(clearReadOnly);
+        }
+        return std::nullopt;  // done, or there was no tag to remove
+    });
 }
 
 int RunGenres(const std::vector<std::string>& args) {
