@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     // The plain title: no display name, which the desktop would append to every caption.
     QApplication::setApplicationName(QStringLiteral("Tagvane"));
+    // Lets the desktop match the window to the launcher and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tagvane"));
     IDialogs& dialogs = DesktopDialogs();
     app.SetDialogs(&dialogs);
 
