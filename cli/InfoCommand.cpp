@@ -40,24 +40,6 @@ private:
     std::string buffer_;
 };
 
-// A path as JSON text: UTF-8 names as they are, other bytes read as ISO-8859-1.
-std::string PathText(const std::string& path) {
-    for (std::size_t i = 0; i < path.size();) {
-        auto c = static_cast<unsigned char>(path[i]);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > path.size()) {
-            return Latin1ToUtf8(path);
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(path[i + k]) & 0xC0) != 0x80) {
-                return Latin1ToUtf8(path);
-            }
-        }
-        i += length;
-    }
-    return path;
-}
-
 // The "More:" row: the WAVE and VBR marks.
 std::string_view MoreText(const TMpegInfo& info) {
     if (info.Wave && info.VBR) {

@@ -47,7 +47,7 @@ std::string ReasonOf(const std::exception& error) {
 }
 
 std::string PlainTag(const std::string& path, const TTagData& tag) {
-    std::string text = Latin1ToUtf8(path) + "\n";
+    std::string text = path + "\n";  // the file system's bytes, as given
     if (!tag.Present) {
         return text + "  no tag\n";
     }
@@ -240,7 +240,7 @@ int RunTag(const std::vector<std::string>& args) {
             ReportFailure(path, error);
             status = kExitFileFailed;
             if (json) {
-                array.push_back({{"path", Latin1ToUtf8(path)}, {"error", error}});
+                array.push_back({{"path", PathText(path)}, {"error", error}});
             }
             continue;
         }

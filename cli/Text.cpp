@@ -2,6 +2,26 @@
 
 namespace Cli {
 
+namespace {
+
+// The length of the UTF-8 sequence at text[i]: 1 to 4, or 0 when no complete, well-formed
+// sequence starts there.
+std::size_t SequenceLength(const std::string& text, std::size_t i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+}  // namespace
+
 std::string Latin1ToUtf8(const std::string& bytes) {
     std::string text;
     text.reserve(bytes.size());
@@ -20,19 +40,13 @@ std::string Utf8ToLatin1(const std::string& text) {
     std::string bytes;
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        auto c = static_cast<unsigned char>(text[i]);
-        // The length of the sequence that c starts; 0 for a byte that cannot start one.
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        std::size_t valid = length == 0 ? 0 : 1;
-        while (valid > 0 && valid < length && i + valid < text.size() &&
-               (static_cast<unsigned char>(text[i + valid]) & 0xC0) == 0x80) {
-            ++valid;
-        }
-        if (length == 0 || valid != length) {
-            bytes += '?';  // not UTF-8: one "?" for the broken sequence
-            i += valid == 0 ? 1 : valid;
+        std::size_t length = SequenceLength(text, i);
+        if (length == 0) {
+            bytes += '?';  // not UTF-8: one "?" for each stray byte
+            ++i;
             continue;
         }
+        auto c = static_cast<unsigned char>(text[i]);
         char32_t code = length == 1 ? c : c & (0xFF >> (length + 1));
         for (std::size_t k = 1; k < length; ++k) {
             code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
@@ -41,6 +55,17 @@ std::string Utf8ToLatin1(const std::string& text) {
         i += length;
     }
     return bytes;
+}
+
+std::string PathText(const std::string& path) {
+    for (std::size_t i = 0; i < path.size();) {
+        std::size_t length = SequenceLength(path, i);
+        if (length == 0) {
+            return Latin1ToUtf8(path);
+        }
+        i += length;
+    }
+    return path;
 }
 
 }  // namespace Cli

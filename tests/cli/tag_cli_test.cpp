@@ -191,3 +191,31 @@ TEST(CliHelp, PrintsUsage) {
     EXPECT_NE(result.out.find("tagvane-cli write"), std::string::npos);
     EXPECT_EQ(Cli({}).status, 2);
 }
+
+TEST(CliTag, FileNamesAreShownAsTheyAre) {
+    TempDir dir;
+    std::string utf8 = dir.File("Café ✓.mp3");
+    std::string latin1 = dir.File("caf\xe9.mp3");  // not UTF-8
+    TestUtil::WriteFile(utf8, Audio());
+    TestUtil::WriteFile(latin1, Audio());
+
+    auto result = Cli({"tag", utf8, latin1});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, utf8 + "\n  no tag\n\n" + latin1 + "\n  no tag\n");
+
+    // JSON needs UTF-8: a name that is not is read as ISO-8859-1.
+    result = Cli({"tag", "--json", utf8 + ".missing", latin1 + ".missing"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("\"path\": \"" + utf8 + ".missing\""), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"path\": \"" + dir.File("café.mp3") + ".missing\""), std::string::npos) << result.out;
+}
+
+TEST(CliWrite, TextsThatAreNotUtf8BecomeQuestionMarks) {
+    TempDir dir;
+    std::string a = dir.File("a.mp3");
+    TestUtil::WriteFile(a, Audio());
+    auto result = Cli({"write", "--title", "a\xff" "b\xc3", "--artist", "\xc3\xa9\xe2\x82\xac", a});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(std::string(Read(a).Title), "a?b?");
+    EXPECT_EQ(std::string(Read(a).Artist), "\xe9?");  // é is ISO-8859-1, the euro sign is not
+}
