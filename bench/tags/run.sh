@@ -258,17 +258,18 @@ def ratios(tool, op, median):
     if tool == "launch" or op not in floor:
         return None, None
     return median / floor[op], (median - launch) / (floor[op] - launch)
-print(f"{'tool':<20} {'op':<6} {'seconds':>8} {'min-max':>15} {'files/s':>9} {'x floor':>8} "
-      f"{'net':>6}  check")
+print(f"{'tool':<20} {'op':<6} {'procs':>5} {'seconds':>8} {'min-max':>15} {'files/s':>9} "
+      f"{'x floor':>8} {'net':>6}  check")
 for tool, op, median, low, high, check in rows:
     plain, net = ratios(tool, op, median)
     name = "launch (true)" if tool == "launch" else tool
     rate = f"{files / median:,.0f}" if tool != "launch" else "-"
     plain = f"{plain:.2f}" if plain is not None else "-"
     net = f"{net:.2f}" if net is not None else "-"
-    print(f"{name:<20} {op:<6} {median:>8.4f} {low:>7.4f}-{high:<7.4f} {rate:>9} {plain:>8} "
-          f"{net:>6}  {check}")
+    print(f"{name:<20} {op:<6} {1:>5} {median:>8.4f} {low:>7.4f}-{high:<7.4f} {rate:>9} "
+          f"{plain:>8} {net:>6}  {check}")
 print()
+print("procs: processes started for all the files (every tool here takes many files, no xargs).")
 print("x floor: median over the floor's median; net: the same after taking off the launch row")
 print("(one process start with all the paths as arguments), i.e. the per-file work alone.")
 goal = [(op, *ratios(tool, op, median)) for tool, op, median, *_ in rows if tool == "tagvane-cli"]
@@ -303,4 +304,26 @@ if [ $cli_works -eq 1 ]; then
         [[ $what == floor* ]] || label="tagvane-cli $what"
         printf '  %-28s %6s KB over 1,000 files, %6s KB over %s files\n' "$label" "$small" "$big" "$files"
     done
+fi
+
+# --- System calls -------------------------------------------------------------------------------
+if [ $cli_works -eq 1 ] && command -v strace >/dev/null; then
+    echo
+    echo "system calls per file (strace -c: the calls of the whole process over the number of files):"
+    per_file() {  # per_file LIST COMMAND...
+        strace -f -c -o "$work/strace.txt" "$build/with-files" "$1" "${@:2}" >/dev/null 2>&1 || true
+        awk -v n="$files" '$NF == "total" { total = $4 }
+            $NF ~ /^(openat|newfstatat|statx|pread64|pwrite64|close|write)$/ { calls[$NF] = $4 }
+            END {
+                printf "%.2f in all:", total / n
+                split("openat newfstatat statx pread64 pwrite64 close write", order, " ")
+                for (i = 1; i <= 7; ++i) if (order[i] in calls) printf " %s %.2f", order[i], calls[order[i]] / n
+            }' "$work/strace.txt"
+    }
+    printf '  %-28s %s\n' "floor read" "$(per_file "$work/read.list" "$build/floor" read)"
+    printf '  %-28s %s\n' "tagvane-cli tag" "$(per_file "$work/read.list" "$cli" tag)"
+    "$work/refresh"
+    printf '  %-28s %s\n' "floor write" "$(per_file "$work/write.list" "$build/floor" write)"
+    "$work/refresh"
+    printf '  %-28s %s\n' "tagvane-cli write --title X" "$(per_file "$work/write.list" "$cli" write --title X)"
 fi
