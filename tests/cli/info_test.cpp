@@ -33,10 +33,10 @@ std::string Rows(const std::string& path, const std::vector<std::string>& values
 }
 
 Bytes XingFile(std::size_t at, std::size_t size) {
-    THeaderSpec spec;
-    spec.ModeExt = 2;  // B3 0x64: no encoder fingerprint
+    THeaderFields fields;
+    fields.ModeExt = 2;  // B3 0x64: no encoder fingerprint
     Bytes file(size, 0);
-    Put(file, at, HeaderBytes(spec));
+    Put(file, at, HeaderBytes(fields));
     Put(file, at + 36, XingBlock(10));  // 10 frames of 200 bytes in 2000: 61 kbit/s
     return file;
 }
@@ -44,10 +44,10 @@ Bytes XingFile(std::size_t at, std::size_t size) {
 TEST(CliInfo, RowsOfTheStreamPanel) {
     TempDir dir;
     std::string cbr = dir.File("cbr.mp3");
-    THeaderSpec spec;
-    spec.ModeExt = 2;
+    THeaderFields fields;
+    fields.ModeExt = 2;
     Bytes file(5000000, 0);
-    PutFrames(file, 0, spec, 3);
+    PutFrames(file, 0, fields, 3);
     WriteFile(cbr, file);
     std::string text = dir.File("notes.mp3");
     WriteFile(text, Bytes(300, 'x'));

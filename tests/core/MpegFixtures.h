@@ -24,7 +24,7 @@ using TestUtil::Bytes;
 
 // The fields of one frame header; the defaults are MPEG-1 Layer III, 128 kbit/s, 44.1 kHz,
 // joint stereo, no CRC (protection bit 1), original.
-struct THeaderSpec {
+struct THeaderFields {
     int Version = 3;   // 0 MPEG-2.5, 1 reserved, 2 MPEG-2, 3 MPEG-1
     int Layer = 1;     // 1 III, 2 II, 3 I
     int Protection = 1;
@@ -39,7 +39,7 @@ struct THeaderSpec {
     int Emphasis = 0;
 };
 
-inline Bytes HeaderBytes(const THeaderSpec& h) {
+inline Bytes HeaderBytes(const THeaderFields& h) {
     return {0xFF,
             static_cast<std::uint8_t>(0xE0 | (h.Version << 3) | (h.Layer << 1) | h.Protection),
             static_cast<std::uint8_t>((h.Bitrate << 4) | (h.Frequency << 2) | (h.Padding << 1) | h.Private),
@@ -47,7 +47,7 @@ inline Bytes HeaderBytes(const THeaderSpec& h) {
                                       (h.Original << 2) | h.Emphasis)};
 }
 
-inline MP3Tools::TMpegHeader Header(const THeaderSpec& h) {
+inline MP3Tools::TMpegHeader Header(const THeaderFields& h) {
     MP3Tools::TMpegHeader m;
     m.VersionId = static_cast<std::uint16_t>(h.Version);
     m.LayerId = static_cast<std::uint16_t>(h.Layer);
@@ -65,7 +65,7 @@ inline MP3Tools::TMpegHeader Header(const THeaderSpec& h) {
 }
 
 // The distance the program expects between two headers (144000 for every layer and version).
-inline int FrameLength(const THeaderSpec& h) {
+inline int FrameLength(const THeaderFields& h) {
     double kHz = MP3Tools::FrequencyTable[h.Version][h.Frequency];
     int kbps = MP3Tools::BitrateTable[h.Version][h.Layer][h.Bitrate];
     int size = static_cast<int>(std::trunc(kbps * 144000.0 / (kHz * 1000.0)));
@@ -98,14 +98,14 @@ inline Bytes XingBlock(std::int32_t frames, std::uint8_t flags = 0x0F, const std
 }
 
 // count headers one program frame length apart from start, zeros between them.
-inline void PutFrames(Bytes& file, std::size_t start, const THeaderSpec& h, int count) {
+inline void PutFrames(Bytes& file, std::size_t start, const THeaderFields& h, int count) {
     for (int i = 0; i < count; ++i) {
         Put(file, start + static_cast<std::size_t>(i) * FrameLength(h), HeaderBytes(h));
     }
 }
 
 // A file of size bytes holding a constant-rate stream from start (zero-filled).
-inline Bytes CbrFile(std::size_t size, const THeaderSpec& h = {}, std::size_t start = 0) {
+inline Bytes CbrFile(std::size_t size, const THeaderFields& h = {}, std::size_t start = 0) {
     Bytes file(size, 0);
     int count = static_cast<int>((size - start) / FrameLength(h));
     PutFrames(file, start, h, count);

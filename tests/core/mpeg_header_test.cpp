@@ -80,43 +80,43 @@ struct TDecoded {
     TempDir dir;
 };
 
-void Decode(TDecoded& out, const THeaderSpec& spec, const std::string& size, const Bytes& xing = Bytes(256, 0)) {
+void Decode(TDecoded& out, const THeaderFields& fields, const std::string& size, const Bytes& xing = Bytes(256, 0)) {
     Bytes file(400, 0);
-    Put(file, 0, HeaderBytes(spec));
+    Put(file, 0, HeaderBytes(fields));
     Put(file, 36, xing);
     std::string path = out.dir.File("one.mp3");
     WriteFile(path, file);
     MP3Tools::ClearMpegInfo(out.info);
     out.info.HeaderPos = 0;
     out.info.FileSize = size;
-    MP3Tools::DecodeMpegHeader(out.info, Header(spec), path);
+    MP3Tools::DecodeMpegHeader(out.info, Header(fields), path);
 }
 
 TEST(DecodeMpegHeader, ConstantBitRate) {
     struct Case {
         const char* name;
-        THeaderSpec spec;
+        THeaderFields fields;
         const char* size;
         int frameSize, frameLength;
         const char *frames, *seconds, *duration, *bitrate, *frequency;
     };
-    THeaderSpec padded;
+    THeaderFields padded;
     padded.Padding = 1;
-    THeaderSpec at48;
+    THeaderFields at48;
     at48.Frequency = 1;
     at48.Padding = 1;
-    THeaderSpec layerOne;  // MPEG-1 Layer I, 384 kbit/s, 48 kHz: padding counts four bytes
+    THeaderFields layerOne;  // MPEG-1 Layer I, 384 kbit/s, 48 kHz: padding counts four bytes
     layerOne.Layer = 3;
     layerOne.Bitrate = 12;
     layerOne.Frequency = 1;
     layerOne.Padding = 1;
-    THeaderSpec mpeg2;  // MPEG-2 Layer III 64 kbit/s: twice the real frame length of 208
+    THeaderFields mpeg2;  // MPEG-2 Layer III 64 kbit/s: twice the real frame length of 208
     mpeg2.Version = 2;
     mpeg2.Bitrate = 8;
-    THeaderSpec slow;  // MPEG-2 Layer III 8 kbit/s: 123456 seconds keep five digits
+    THeaderFields slow;  // MPEG-2 Layer III 8 kbit/s: 123456 seconds keep five digits
     slow.Version = 2;
     slow.Bitrate = 1;
-    THeaderSpec big;  // a size beyond 32 bits
+    THeaderFields big;  // a size beyond 32 bits
     const Case cases[] = {
         {"128k 44.1", {}, "5000000", 417, 417, "11990", "312", "05:12", "128", "44.1 kHz"},
         {"128k 44.1 padded", padded, "5000000", 417, 418, "11990", "312", "05:12", "128", "44.1 kHz"},
@@ -128,7 +128,7 @@ TEST(DecodeMpegHeader, ConstantBitRate) {
     };
     for (const Case& c : cases) {
         TDecoded d;
-        Decode(d, c.spec, c.size);
+        Decode(d, c.fields, c.size);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(d.info.FrameSize, c.frameSize);
         EXPECT_EQ(d.info.FrameLength, c.frameLength);
@@ -168,13 +168,13 @@ TEST(DecodeMpegHeader, FrequencyTextsOfBothBranches) {
         {0, 0, "11.0 kHz", "11.0 kHz"}, {0, 1, "12.0 kHz", "12.0 kHz"}, {0, 2, "8.0 kHz", "8.0 kHz"},
     };
     for (const Case& c : cases) {
-        THeaderSpec spec;
-        spec.Version = c.version;
-        spec.Frequency = c.index;
-        spec.Bitrate = 5;
+        THeaderFields fields;
+        fields.Version = c.version;
+        fields.Frequency = c.index;
+        fields.Bitrate = 5;
         TDecoded cbr, vbr;
-        Decode(cbr, spec, "1000000");
-        Decode(vbr, spec, "1000000", XingBlock(1000));
+        Decode(cbr, fields, "1000000");
+        Decode(vbr, fields, "1000000", XingBlock(1000));
         EXPECT_EQ(cbr.info.Frequency, c.cbr) << c.version << "/" << c.index;
         EXPECT_EQ(vbr.info.Frequency, c.vbr) << c.version << "/" << c.index;
         EXPECT_TRUE(vbr.info.VBR);
@@ -217,10 +217,10 @@ TEST(DecodeMpegHeader, UnusableXingBlocksLeaveAConstantRateFile) {
         {"padding takes the rate to 0", XingBlock(1000000), "4000000", 1},  // 1 kbit - padding
     };
     for (const Case& c : cases) {
-        THeaderSpec spec;
-        spec.Padding = c.padding;
+        THeaderFields fields;
+        fields.Padding = c.padding;
         TDecoded d;
-        Decode(d, spec, c.size, c.xing);
+        Decode(d, fields, c.size, c.xing);
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(d.info.VBR);
         EXPECT_EQ(d.info.Encoder, "-");

@@ -271,7 +271,7 @@ private:
     }
 
     void PutHeader(Bytes& file) {
-        THeaderSpec h;
+        THeaderFields h;
         bool valid = Chance(0.7);
         h.Version = valid ? std::array{0, 2, 3}[Pick(0, 2)] : Pick(0, 3);
         h.Layer = valid ? Pick(1, 3) : Pick(0, 3);

@@ -152,7 +152,7 @@ TEST(GetMpegInfo, ConstantRateStreamAtTheStart) {
 }
 
 TEST(GetMpegInfo, StreamInsideWave) {
-    THeaderSpec stereo;
+    THeaderFields stereo;
     stereo.Mode = 0;
     stereo.Copyright = 1;  // B3 0x0C: no fingerprint
     Bytes file = WaveHeader();
@@ -168,11 +168,11 @@ TEST(GetMpegInfo, StreamInsideWave) {
 }
 
 TEST(GetMpegInfo, XingFileNeedsNoSecondHeader) {
-    THeaderSpec spec;
-    spec.Mode = 1;
-    spec.ModeExt = 2;  // B3 0x64: no fingerprint, the VBR default stays
+    THeaderFields fields;
+    fields.Mode = 1;
+    fields.ModeExt = 2;  // B3 0x64: no fingerprint, the VBR default stays
     Bytes file(4000, 0);
-    Put(file, 100, HeaderBytes(spec));
+    Put(file, 100, HeaderBytes(fields));
     Put(file, 136, XingBlock(50));
     TempDir dir;
     TMpegInfo info = InfoOf(dir, file);
@@ -182,8 +182,8 @@ TEST(GetMpegInfo, XingFileNeedsNoSecondHeader) {
     EXPECT_EQ(info.FrameSize, 80);
     EXPECT_EQ(info.Encoder, "Audio Catalyst VBR");
     // B3 0x44 with B7 0 overrides the VBR default.
-    spec.ModeExt = 0;
-    Put(file, 100, HeaderBytes(spec));
+    fields.ModeExt = 0;
+    Put(file, 100, HeaderBytes(fields));
     EXPECT_EQ(InfoOf(dir, file).Encoder, "l3Enc");
 }
 
@@ -252,7 +252,7 @@ TEST(GetMpegInfo, EveryByteTestCandidateCostsOneTry) {
 TEST(GetMpegInfo, UnconfirmedHeaderCostsATryAndLeavesItsValues) {
     // A valid MPEG-2 header with nothing valid one frame length later, then seven invalid
     // candidates: the search fails, keeping the values of the unconfirmed header.
-    THeaderSpec lonely;
+    THeaderFields lonely;
     lonely.Version = 2;
     lonely.Bitrate = 8;
     lonely.Mode = 3;
@@ -300,7 +300,7 @@ TEST(GetMpegInfo, Confirmation) {
     }
     {
         // The probe compares nothing but validity: an MPEG-2.5 Layer I header confirms.
-        THeaderSpec other;
+        THeaderFields other;
         other.Version = 0;
         other.Layer = 3;
         other.Frequency = 2;
