@@ -82,6 +82,8 @@ std::uint8_t GenreIndex(const std::string& name);
 bool TagPresent(const std::string& path);
 // Fills tag from the file; the empty record (Present false) when there is no file or tag.
 void ReadTag(TTagData& tag, const std::string& path);
+// ReadTag that also tells whether a file was there: false for a missing path or a folder.
+bool ReadTagIfFile(TTagData& tag, const std::string& path);
 // Writes tag over the file's block, or appends one. Returns silently when the file cannot
 // be made writable; raises EConvertError (file unchanged) for a Track that is no number.
 void WriteTag(TTagData tag, const std::string& path, bool ClearReadOnly);

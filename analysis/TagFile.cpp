@@ -20,7 +20,8 @@ bool NoFile(const EFileError& error) {
 }
 
 // Reads the block of an open file into tag; false (tag untouched) when it carries none.
-// One read of the last 128 bytes serves the marker test and the fields.
+// One read of the last 128 bytes serves the marker test and the fields; tag changes only
+// after the read succeeded.
 bool ReadBlock(const TFile& file, TTagData& tag) {
     std::int64_t size = file.SizeAtOpen();
     if (size <= kTagSize) {
@@ -82,22 +83,23 @@ bool TagPresent(const std::string& path) {
     return HasMarker(file);
 }
 
-void ReadTag(TTagData& tag, const std::string& path) {
+void ReadTag(TTagData& tag, const std::string& path) { ReadTagIfFile(tag, path); }
+
+bool ReadTagIfFile(TTagData& tag, const std::string& path) {
     ClearTag(tag);
     std::optional<TFile> file;
     try {
         file.emplace(path, TFile::Access::Read);
     } catch (const EFileError& error) {
         if (NoFile(error)) {
-            return;
+            return false;
         }
         throw;
     }
-    TTagData read;
-    if (ReadBlock(*file, read)) {
+    if (ReadBlock(*file, tag)) {
         file->Close();
-        tag = read;
     }
+    return true;
 }
 
 void WriteTag(TTagData tag, const std::string& path, bool ClearReadOnly) {

@@ -7,38 +7,13 @@
 
 #include "analysis/MP3Tools.h"
 #include "cli/Commands.h"
+#include "cli/Output.h"
 
 namespace Cli {
 
 using MP3Tools::TMpegInfo;
 
 namespace {
-
-// Collects standard output and writes it in large pieces.
-class TInfoOutput {
-public:
-    TInfoOutput() { buffer_.reserve(kPiece + 4096); }
-    ~TInfoOutput() { Flush(); }
-    void Add(const std::string& text) {
-        buffer_ += text;
-        Written();
-    }
-    // Text may be appended here directly; call Written() after.
-    std::string& Buffer() { return buffer_; }
-    void Written() {
-        if (buffer_.size() > kPiece) {
-            Flush();
-        }
-    }
-    void Flush() {
-        std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
-        buffer_.clear();
-    }
-
-private:
-    static constexpr std::size_t kPiece = 1u << 16;
-    std::string buffer_;
-};
 
 // The "More:" row: the WAVE and VBR marks.
 std::string_view MoreText(const TMpegInfo& info) {
@@ -96,29 +71,6 @@ nlohmann::ordered_json JsonInfo(const TMpegInfo& info) {
     return object;
 }
 
-// Writes one JSON array an element at a time, laid out as nlohmann's dump(2) lays out the
-// whole array, so the output does not pile up in memory however many files are given.
-class TJsonArrayOutput {
-public:
-    explicit TJsonArrayOutput(TInfoOutput& out) : out_(out) {}
-    void Add(const nlohmann::ordered_json& element) {
-        std::string text = element.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-        std::string indented = count_++ == 0 ? "[\n  " : ",\n  ";
-        for (char c : text) {
-            indented += c;
-            if (c == '\n') {
-                indented += "  ";
-            }
-        }
-        out_.Add(indented);
-    }
-    void Close() { out_.Add(count_ == 0 ? "[]\n" : "\n]\n"); }
-
-private:
-    TInfoOutput& out_;
-    std::size_t count_ = 0;
-};
-
 // The record of one file; empty when the file cannot be analysed (the reason goes to error).
 std::optional<TMpegInfo> AnalyseOne(const std::string& path, std::string& error) {
     TMpegInfo info;
@@ -140,26 +92,15 @@ std::optional<TMpegInfo> AnalyseOne(const std::string& path, std::string& error)
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& args) {
-    bool json = false;
-    bool optionsDone = false;
+    std::map<std::string, std::string> options;
     std::vector<std::string> files;
-    for (const std::string& arg : args) {
-        if (optionsDone || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
-        } else if (arg == "--json") {
-            json = true;
-        } else {
-            return UsageError("unknown option '" + arg + "'");
-        }
+    if (auto problem = ParseOptions(args, {}, {"json"}, options, files)) {
+        return UsageError(*problem);
     }
-    if (files.empty()) {
-        return UsageError("no FILE given");
-    }
+    bool json = options.count("json") != 0;
 
     int status = kExitOk;
-    TInfoOutput out;
+    TOutput out;
     TJsonArrayOutput array(out);
     bool first = true;
     for (const std::string& path : files) {

@@ -7,32 +7,13 @@
 
 #include "analysis/MP3Tools.h"
 #include "cli/Commands.h"
+#include "cli/Output.h"
 
 namespace Cli {
 
 using MP3Tools::TTagData;
 
 namespace {
-
-// Collects the lines of standard output and writes them in large pieces.
-class TOutput {
-public:
-    ~TOutput() { Flush(); }
-    TOutput& operator<<(const std::string& text) {
-        buffer_ += text;
-        if (buffer_.size() > 1 << 16) {
-            Flush();
-        }
-        return *this;
-    }
-    void Flush() {
-        std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
-        buffer_.clear();
-    }
-
-private:
-    std::string buffer_;
-};
 
 void ReportFailure(const std::string& path, const std::string& reason) {
     std::fprintf(stderr, "tagvane-cli: %s: %s\n", path.c_str(), reason.c_str());
@@ -46,22 +27,26 @@ std::string ReasonOf(const std::exception& error) {
     return error.what();
 }
 
-std::string PlainTag(const std::string& path, const TTagData& tag) {
-    std::string text = path + "\n";  // the file system's bytes, as given
+// The file's name (the file system's bytes, as given) and its tag, a row per field.
+void AppendPlainTag(std::string& out, const std::string& path, const TTagData& tag) {
+    out += path;
+    out += '\n';
     if (!tag.Present) {
-        return text + "  no tag\n";
+        out += "  no tag\n";
+        return;
     }
     auto row = [&](const char* name, const std::string& value) {
-        text += std::string("  ") + name + Latin1ToUtf8(value) + "\n";
+        out += name;
+        AppendLatin1(out, value);
+        out += '\n';
     };
-    row("Title:   ", tag.Title);
-    row("Artist:  ", tag.Artist);
-    row("Album:   ", tag.Album);
-    row("Year:    ", tag.Year);
-    row("Comment: ", tag.Comment);
-    row("Genre:   ", tag.Genre);
-    row("Track:   ", tag.Track);
-    return text;
+    row("  Title:   ", tag.Title);
+    row("  Artist:  ", tag.Artist);
+    row("  Album:   ", tag.Album);
+    row("  Year:    ", tag.Year);
+    row("  Comment: ", tag.Comment);
+    row("  Genre:   ", tag.Genre);
+    row("  Track:   ", tag.Track);
 }
 
 nlohmann::ordered_json JsonTag(const TTagData& tag) {
@@ -78,21 +63,16 @@ nlohmann::ordered_json JsonTag(const TTagData& tag) {
     return object;
 }
 
-// The tag of one file; empty when the file cannot be read (the reason goes to error).
-std::optional<TTagData> ReadOne(const std::string& path, std::string& error) {
-    TTagData tag;
+// Reads the tag of one file into tag; gives the reason when the file cannot be read.
+std::optional<std::string> ReadOne(const std::string& path, TTagData& tag) {
     try {
-        MP3Tools::ReadTag(tag, path);
+        if (!MP3Tools::ReadTagIfFile(tag, path)) {
+            return std::string("No such file");
+        }
     } catch (const std::exception& e) {
-        error = ReasonOf(e);
-        return std::nullopt;
+        return ReasonOf(e);
     }
-    // ReadTag gives the empty record for a missing file; here that is a failure.
-    if (!tag.Present && !Platform::FileExists(path)) {
-        error = "No such file";
-        return std::nullopt;
-    }
-    return tag;
+    return std::nullopt;
 }
 
 // The options of write, each as given (UTF-8); an empty value keeps the file's own.
@@ -101,51 +81,6 @@ struct TWriteOptions {
     bool clearReadOnly = false;
     std::vector<std::string> files;
 };
-
-// Parses [--name VALUE | --name=VALUE]... [--] FILE...; flags are the options without a value.
-std::optional<std::string> ParseOptions(const std::vector<std::string>& args,
-                                        const std::vector<std::string>& valued,
-                                        const std::vector<std::string>& flags,
-                                        std::map<std::string, std::string>& values,
-                                        std::vector<std::string>& files) {
-    bool optionsDone = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsDone || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-            files.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsDone = true;
-            continue;
-        }
-        std::string name = arg.substr(2);
-        std::optional<std::string> value;
-        if (auto eq = name.find('='); eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-        }
-        bool isFlag = std::find(flags.begin(), flags.end(), name) != flags.end();
-        bool isValued = std::find(valued.begin(), valued.end(), name) != valued.end();
-        if (isFlag && !value) {
-            values[name] = "";
-        } else if (isValued) {
-            if (!value) {
-                if (i + 1 >= args.size()) {
-                    return "option '--" + name + "' needs a value";
-                }
-                value = args[++i];
-            }
-            values[name] = *value;
-        } else {
-            return "unknown option '" + arg + "'";
-        }
-    }
-    if (files.empty()) {
-        return std::string("no FILE given");
-    }
-    return std::nullopt;
-}
 
 // "-" or 1..255 in decimal, given back as the tag stores it; empty when invalid.
 std::optional<std::string> ValidTrack(const std::string& text) {
@@ -231,27 +166,30 @@ int RunTag(const std::vector<std::string>& args) {
     bool json = options.count("json") != 0;
     int status = kExitOk;
     TOutput out;
-    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    TJsonArrayOutput array(out);
+    TTagData tag;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& path = files[i];
-        std::string error;
-        std::optional<TTagData> tag = ReadOne(path, error);
-        if (!tag) {
-            ReportFailure(path, error);
+        if (std::optional<std::string> error = ReadOne(path, tag)) {
+            ReportFailure(path, *error);
             status = kExitFileFailed;
             if (json) {
-                array.push_back({{"path", PathText(path)}, {"error", error}});
+                array.Add({{"path", PathText(path)}, {"error", *error}});
             }
             continue;
         }
         if (json) {
-            array.push_back(JsonTag(*tag));
+            array.Add(JsonTag(tag));
         } else {
-            out << (i > 0 ? "\n" : "") << PlainTag(path, *tag);
+            if (i > 0) {
+                out.Buffer() += '\n';
+            }
+            AppendPlainTag(out.Buffer(), path, tag);
+            out.Written();
         }
     }
     if (json) {
-        out << array.dump(2) << "\n";
+        array.Close();
     }
     return status;
 }
@@ -318,7 +256,7 @@ int RunGenres(const std::vector<std::string>& args) {
     }
     TOutput out;
     for (std::size_t i = 0; i + 1 < MP3Tools::GenreNames.size(); ++i) {
-        out << std::to_string(i) + "\t" + std::string(MP3Tools::GenreNames[i]) + "\n";
+        out.Add(std::to_string(i) + "\t" + std::string(MP3Tools::GenreNames[i]) + "\n");
     }
     return kExitOk;
 }

@@ -22,17 +22,21 @@ std::size_t SequenceLength(const std::string& text, std::size_t i) {
 
 }  // namespace
 
+void AppendLatin1(std::string& out, const std::string& bytes) {
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+}
+
 std::string Latin1ToUtf8(const std::string& bytes) {
     std::string text;
     text.reserve(bytes.size());
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    AppendLatin1(text, bytes);
     return text;
 }
 
