@@ -74,6 +74,22 @@ std::vector<std::string> CorpusFiles() {
     return files;
 }
 
+int WithoutRoot(const std::function<int()>& check) {
+    if (::geteuid() != 0) {
+        return check();
+    }
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(kNoSwitch);
+        }
+        ::_exit(check());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 namespace {
 
 std::string Drain(int fd) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ Bytes TextBytes(const std::string& text);
 std::string CorpusDir();
 // Every file of the corpus (recursively), sorted; empty when the corpus is absent.
 std::vector<std::string> CorpusFiles();
+
+// Runs check without root's powers over permission bits: as it is for a normal user, in a
+// child process as the user "nobody" for root. Gives check's result; kNoSwitch when root
+// could not switch. The folders on the way to a test's files must be open to others.
+inline constexpr int kNoSwitch = 99;
+int WithoutRoot(const std::function<int()>& check);
 
 // Runs a program with arguments (no shell); collects its standard output and error.
 struct RunResult {

@@ -24,21 +24,6 @@ void MakeFile(const TestUtil::TempDir& dir, const std::string& name) {
     TestUtil::WriteFile(dir.File(name), TestUtil::TextBytes("x"));
 }
 
-// Runs check in a child process as the user "nobody" (root passes every permission test,
-// so this is how a folder without permission can be tried). Gives the check's result.
-int AsNobody(const std::function<int()>& check) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
-            ::_exit(99);
-        }
-        ::_exit(check());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class DirToolsTest : public ::testing::Test {
 protected:
     // base/
@@ -199,7 +184,7 @@ TEST_F(DirToolsTest, FolderWithoutPermissionListsNothing) {
     fs::create_directory(dir.Path() / "closed" / "sub");
     ::chmod((dir.Path() / "closed").c_str(), 0);
     const std::string closed = base + "/closed";
-    int result = AsNobody([&] {
+    int result = TestUtil::WithoutRoot([&] {
         Strings list;
         DirTools::ListFiles(closed, "mp3", false, list);
         DirTools::ListSubfolders(closed, true, 1, list);
@@ -208,7 +193,7 @@ TEST_F(DirToolsTest, FolderWithoutPermissionListsNothing) {
         }
         return DirTools::FolderValid(closed) ? 2 : 0;
     });
-    if (result == 99) {
+    if (result == TestUtil::kNoSwitch) {
         GTEST_SKIP() << "cannot switch to the user nobody (needs root)";
     }
     EXPECT_EQ(result, 0) << "1: something was listed, 2: the folder counted as valid";

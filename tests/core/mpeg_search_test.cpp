@@ -434,15 +434,24 @@ TEST(GetMpegInfo, ReadsPastTheEndAreFileErrors) {
 }
 
 TEST(GetMpegInfo, UnreadableFileRaises) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file";
-    }
     TempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);  // the way to the file is open to others
     std::string path = dir.File("locked.mp3");
     WriteFile(path, CbrFile(5000));
     ::chmod(path.c_str(), 0);
-    TMpegInfo info;
-    EXPECT_THROW(MP3Tools::GetMpegInfo(info, path), MP3Tools::EFileError);
+    int result = TestUtil::WithoutRoot([&] {
+        TMpegInfo info;
+        try {
+            MP3Tools::GetMpegInfo(info, path);
+        } catch (const MP3Tools::EFileError& error) {
+            return error.Code() == EACCES ? 0 : 2;
+        }
+        return 1;
+    });
+    if (result == TestUtil::kNoSwitch) {
+        GTEST_SKIP() << "cannot switch to the user nobody";
+    }
+    EXPECT_EQ(result, 0) << "1: no error, 2: another error code";
 }
 
 // ---------------------------------------------------------------------------

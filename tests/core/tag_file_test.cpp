@@ -125,16 +125,20 @@ TEST(ReadTag, KeepsTheMarkerAsRead) {
 }
 
 TEST(ReadTag, UnreadableFileRaisesAndLeavesTheRecordEmpty) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads files without read permission";
-    }
     TempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);  // the way to the file is open to others
     std::string path = dir.File("a.mp3");
     WriteFile(path, Concat(Audio(300), Block("TAG", "x")));
     ::chmod(path.c_str(), 0200);
-    TTagData tag = Tag("stale");
-    EXPECT_EQ(ErrorCode([&] { ReadTag(tag, path); }), EACCES);
-    EXPECT_EQ(std::string(tag.Title), "");
+    int result = TestUtil::WithoutRoot([&] {
+        TTagData tag = Tag("stale");
+        int code = ErrorCode([&] { ReadTag(tag, path); });
+        return code == EACCES && std::string(tag.Title).empty() ? 0 : 1;
+    });
+    if (result == TestUtil::kNoSwitch) {
+        GTEST_SKIP() << "cannot switch to the user nobody";
+    }
+    EXPECT_EQ(result, 0) << "expected EACCES and the empty record";
 }
 
 TEST(WriteTag, AppendsOverwritesAndKeepsEveryByteBefore) {
