@@ -71,22 +71,19 @@ nlohmann::ordered_json JsonInfo(const TMpegInfo& info) {
     return object;
 }
 
-// The record of one file; empty when the file cannot be analysed (the reason goes to error).
-std::optional<TMpegInfo> AnalyseOne(const std::string& path, std::string& error) {
-    TMpegInfo info;
+// Analyses one file into info; gives the reason when the file cannot be analysed.
+std::optional<std::string> AnalyseOne(const std::string& path, TMpegInfo& info) {
     try {
         MP3Tools::GetMpegInfo(info, path);
     } catch (const Platform::EFileError& e) {
-        error = e.Reason();
-        return std::nullopt;
+        return e.Reason();
     }
     // GetMpegInfo gives the empty record for a path that names no file; here that fails.
     struct stat st {};
     if (info.HeaderPos == -1 && !Platform::FileExists(path)) {
-        error = ::stat(path.c_str(), &st) == 0 ? "Is a directory" : "No such file";
-        return std::nullopt;
+        return std::string(::stat(path.c_str(), &st) == 0 ? "Is a directory" : "No such file");
     }
-    return info;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -97,38 +94,8 @@ int RunInfo(const std::vector<std::string>& args) {
     if (auto problem = ParseOptions(args, {}, {"json"}, options, files)) {
         return UsageError(*problem);
     }
-    bool json = options.count("json") != 0;
-
-    int status = kExitOk;
-    TOutput out;
-    TJsonArrayOutput array(out);
-    bool first = true;
-    for (const std::string& path : files) {
-        std::string error;
-        std::optional<TMpegInfo> info = AnalyseOne(path, error);
-        if (!info) {
-            std::fprintf(stderr, "tagvane-cli: %s: %s\n", path.c_str(), error.c_str());
-            status = kExitFileFailed;
-            if (json) {
-                array.Add({{"path", PathText(path)}, {"error", error}});
-            }
-            continue;
-        }
-        if (json) {
-            array.Add(JsonInfo(*info));
-        } else {
-            if (!first) {
-                out.Buffer() += '\n';
-            }
-            AppendPlainInfo(out.Buffer(), *info);
-            out.Written();
-            first = false;
-        }
-    }
-    if (json) {
-        array.Close();
-    }
-    return status;
+    auto plain = [](std::string& out, const std::string&, const TMpegInfo& info) { AppendPlainInfo(out, info); };
+    return ShowEachFile<TMpegInfo>(files, options.count("json") != 0, AnalyseOne, plain, JsonInfo);
 }
 
 }  // namespace Cli

@@ -5,6 +5,10 @@
 
 namespace Cli {
 
+void ReportFailure(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "tagvane-cli: %s: %s\n", path.c_str(), reason.c_str());
+}
+
 void TOutput::Flush() {
     std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
     buffer_.clear();

@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/Commands.h"
+
 namespace Cli {
+
+// "tagvane-cli: PATH: REASON" on standard error.
+void ReportFailure(const std::string& path, const std::string& reason);
 
 // Collects standard output and writes it in large pieces.
 class TOutput {
@@ -47,6 +52,43 @@ private:
     TOutput& out_;
     std::size_t count_ = 0;
 };
+
+// The loop of the commands that show one record per file: read(path, record) fills the
+// record or gives the reason it could not; each record is appended as plain text (blocks
+// apart by a blank line) or as one element of a JSON array. A failing file is named on
+// standard error and stands in the array as {"path", "error"}. Gives the exit status.
+template <typename Record, typename Read, typename Plain, typename Json>
+int ShowEachFile(const std::vector<std::string>& files, bool json, Read read, Plain plain, Json toJson) {
+    int status = kExitOk;
+    TOutput out;
+    TJsonArrayOutput array(out);
+    bool first = true;
+    Record record{};
+    for (const std::string& path : files) {
+        if (std::optional<std::string> error = read(path, record)) {
+            ReportFailure(path, *error);
+            status = kExitFileFailed;
+            if (json) {
+                array.Add({{"path", PathText(path)}, {"error", *error}});
+            }
+            continue;
+        }
+        if (json) {
+            array.Add(toJson(record));
+        } else {
+            if (!first) {
+                out.Buffer() += '\n';
+            }
+            plain(out.Buffer(), path, record);
+            out.Written();
+            first = false;
+        }
+    }
+    if (json) {
+        array.Close();
+    }
+    return status;
+}
 
 // Parses [--name VALUE | --name=VALUE | --flag]... [--] FILE... into values (flags get an
 // empty value) and files. Gives the problem to report as a usage error, if any.

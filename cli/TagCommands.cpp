@@ -15,10 +15,6 @@ using MP3Tools::TTagData;
 
 namespace {
 
-void ReportFailure(const std::string& path, const std::string& reason) {
-    std::fprintf(stderr, "tagvane-cli: %s: %s\n", path.c_str(), reason.c_str());
-}
-
 // The reason to show after the file's name; file errors name the file themselves.
 std::string ReasonOf(const std::exception& error) {
     if (const auto* fileError = dynamic_cast<const Platform::EFileError*>(&error)) {
@@ -163,35 +159,7 @@ int RunTag(const std::vector<std::string>& args) {
     if (auto problem = ParseOptions(args, {}, {"json"}, options, files)) {
         return UsageError(*problem);
     }
-    bool json = options.count("json") != 0;
-    int status = kExitOk;
-    TOutput out;
-    TJsonArrayOutput array(out);
-    TTagData tag;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string& path = files[i];
-        if (std::optional<std::string> error = ReadOne(path, tag)) {
-            ReportFailure(path, *error);
-            status = kExitFileFailed;
-            if (json) {
-                array.Add({{"path", PathText(path)}, {"error", *error}});
-            }
-            continue;
-        }
-        if (json) {
-            array.Add(JsonTag(tag));
-        } else {
-            if (i > 0) {
-                out.Buffer() += '\n';
-            }
-            AppendPlainTag(out.Buffer(), path, tag);
-            out.Written();
-        }
-    }
-    if (json) {
-        array.Close();
-    }
-    return status;
+    return ShowEachFile<TTagData>(files, options.count("json") != 0, ReadOne, AppendPlainTag, JsonTag);
 }
 
 int RunWrite(const std::vector<std::string>& args) {
