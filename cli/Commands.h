@@ -1,7 +1,8 @@
-// The subcommands of tagvane-cli. Each takes the arguments after its name and gives the
-// exit status: 0 all done, 1 some file failed, 2 usage error.
+// The subcommands of tagvane-cli. Each takes its parsed command line and the run's standard
+// output and gives the exit status: 0 all done, 1 some file failed, 2 usage error.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,14 +12,28 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFileFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-int RunInfo(const std::vector<std::string>& args);    // info [--json] FILE...
-int RunTag(const std::vector<std::string>& args);     // tag [--json] FILE...
-int RunWrite(const std::vector<std::string>& args);   // write [options] FILE...
-int RunRemove(const std::vector<std::string>& args);  // remove [--clear-read-only] FILE...
-int RunGenres(const std::vector<std::string>& args);  // genres
+class TOutput;
 
-// Prints "tagvane-cli: MESSAGE" and the usage hint on standard error; gives kExitUsage.
-int UsageError(const std::string& message);
+// A subcommand's arguments: options by name without "--" (flags have an empty value) and
+// the files in the order given.
+struct TCommandLine {
+    std::map<std::string, std::string> values;
+    std::vector<std::string> files;
+    bool help = false;  // --help or -h was given
+};
+
+int RunInfo(const TCommandLine& line, TOutput& out);    // info [--json] FILE...
+int RunTag(const TCommandLine& line, TOutput& out);     // tag [--json] FILE...
+int RunWrite(const TCommandLine& line, TOutput& out);   // write [options] FILE...
+int RunRemove(const TCommandLine& line, TOutput& out);  // remove [--clear-read-only] FILE...
+int RunGenres(const TCommandLine& line, TOutput& out);  // genres
+
+// The whole program: the arguments after the program's name; gives the exit status.
+int Run(const std::vector<std::string>& args);
+
+// Prints "tagvane-cli: MESSAGE" and the hint to COMMAND's usage on standard error; gives
+// kExitUsage.
+int UsageError(const std::string& command, const std::string& message);
 
 // Tag bytes (ISO-8859-1) as UTF-8, and UTF-8 input as ISO-8859-1 ("?" outside it).
 std::string Latin1ToUtf8(const std::string& bytes);

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
 
 #include "analysis/MP3Tools.h"
 #include "cli/Commands.h"
@@ -76,26 +75,20 @@ std::optional<std::string> AnalyseOne(const std::string& path, TMpegInfo& info) 
     try {
         MP3Tools::GetMpegInfo(info, path);
     } catch (const Platform::EFileError& e) {
-        return e.Reason();
+        return ReasonOf(e);
     }
     // GetMpegInfo gives the empty record for a path that names no file; here that fails.
-    struct stat st {};
     if (info.HeaderPos == -1 && !Platform::FileExists(path)) {
-        return std::string(::stat(path.c_str(), &st) == 0 ? "Is a directory" : "No such file");
+        return OpenFailure(path);
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-int RunInfo(const std::vector<std::string>& args) {
-    std::map<std::string, std::string> options;
-    std::vector<std::string> files;
-    if (auto problem = ParseOptions(args, {}, {"json"}, options, files)) {
-        return UsageError(*problem);
-    }
-    auto plain = [](std::string& out, const std::string&, const TMpegInfo& info) { AppendPlainInfo(out, info); };
-    return ShowEachFile<TMpegInfo>(files, options.count("json") != 0, AnalyseOne, plain, JsonInfo);
+int RunInfo(const TCommandLine& line, TOutput& out) {
+    auto plain = [](std::string& text, const std::string&, const TMpegInfo& info) { AppendPlainInfo(text, info); };
+    return ShowEachFile<TMpegInfo>(line.files, out, line.values.count("json") != 0, AnalyseOne, plain, JsonInfo);
 }
 
 }  // namespace Cli

@@ -1,17 +1,73 @@
 #include "cli/Output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace Cli {
+
+// ---------------------------------------------------------------------------
+// Failures
 
 void ReportFailure(const std::string& path, const std::string& reason) {
     std::fprintf(stderr, "tagvane-cli: %s: %s\n", path.c_str(), reason.c_str());
 }
 
+std::string ReasonOf(const Platform::EFileError& error) {
+    return error.Code() == ENOENT ? "No such file" : error.Reason();
+}
+
+std::string ReasonOf(const std::exception& error) {
+    if (const auto* fileError = dynamic_cast<const Platform::EFileError*>(&error)) {
+        return ReasonOf(*fileError);
+    }
+    return error.what();
+}
+
+std::string OpenFailure(const std::string& path) {
+    try {
+        Platform::TFile file(path, Platform::TFile::Access::Read);
+    } catch (const Platform::EFileError& error) {
+        return ReasonOf(error);
+    }
+    return "No such file";  // it was missing a moment ago
+}
+
+// ---------------------------------------------------------------------------
+// Standard output
+
+void TOutput::Failed(int code) {
+    if (error_ == 0) {
+        error_ = code != 0 ? code : EIO;
+    }
+}
+
 void TOutput::Flush() {
-    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+    if (error_ == 0 && !buffer_.empty()) {
+        errno = 0;
+        if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
+            Failed(errno);
+        }
+    }
     buffer_.clear();
+}
+
+int TOutput::Finish(int status) {
+    Flush();
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        Failed(errno);
+    }
+    errno = 0;
+    if (std::fclose(stdout) != 0) {
+        Failed(errno);
+    }
+    if (error_ == 0) {
+        return status;
+    }
+    std::fprintf(stderr, "tagvane-cli: cannot write to standard output: %s\n", std::strerror(error_));
+    return status == kExitOk ? kExitFileFailed : status;
 }
 
 void TJsonArrayOutput::Add(const nlohmann::ordered_json& element) {
@@ -29,46 +85,57 @@ void TJsonArrayOutput::Add(const nlohmann::ordered_json& element) {
 
 void TJsonArrayOutput::Close() { out_.Add(count_ == 0 ? "[]\n" : "\n]\n"); }
 
+// ---------------------------------------------------------------------------
+// Options
+
 std::optional<std::string> ParseOptions(const std::vector<std::string>& args,
                                         const std::vector<std::string>& valued,
-                                        const std::vector<std::string>& flags,
-                                        std::map<std::string, std::string>& values,
-                                        std::vector<std::string>& files) {
+                                        const std::vector<std::string>& flags, bool takesFiles,
+                                        TCommandLine& line) {
+    auto known = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
     bool optionsDone = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (optionsDone || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-            files.push_back(arg);
+        if (optionsDone || arg.empty() || arg[0] != '-') {
+            line.files.push_back(arg);
             continue;
         }
         if (arg == "--") {
             optionsDone = true;
             continue;
         }
-        std::string name = arg.substr(2);
+        if (arg == "--help" || arg == "-h") {
+            line.help = true;
+            return std::nullopt;
+        }
+        std::string name = arg.compare(0, 2, "--") == 0 ? arg.substr(2) : std::string();
         std::optional<std::string> value;
         if (auto eq = name.find('='); eq != std::string::npos) {
             value = name.substr(eq + 1);
             name.resize(eq);
         }
-        bool isFlag = std::find(flags.begin(), flags.end(), name) != flags.end();
-        bool isValued = std::find(valued.begin(), valued.end(), name) != valued.end();
-        if (isFlag && !value) {
-            values[name] = "";
-        } else if (isValued) {
+        if (known(flags, name) && !value) {
+            line.values[name] = "";
+        } else if (known(valued, name)) {
             if (!value) {
                 if (i + 1 >= args.size()) {
                     return "option '--" + name + "' needs a value";
                 }
                 value = args[++i];
             }
-            values[name] = *value;
+            line.values[name] = *value;
         } else {
-            return "unknown option '" + arg + "'";
+            return "unknown option '" + arg + "' (a file whose name begins with '-' goes after '--' or as ./" +
+                   arg + ")";
         }
     }
-    if (files.empty()) {
+    if (takesFiles && line.files.empty()) {
         return std::string("no FILE given");
+    }
+    if (!takesFiles && !line.files.empty()) {
+        return "unexpected argument '" + line.files.front() + "'";
     }
     return std::nullopt;
 }

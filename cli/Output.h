@@ -1,24 +1,40 @@
-// Output helpers of tagvane-cli: buffered standard output, streamed JSON arrays, options.
+// Output helpers of tagvane-cli: checked standard output, streamed JSON arrays, failures
+// and options.
 #pragma once
 
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/Commands.h"
+#include "platform/File.h"
 
 namespace Cli {
 
+// ---------------------------------------------------------------------------
+// Failures
+
 // "tagvane-cli: PATH: REASON" on standard error.
 void ReportFailure(const std::string& path, const std::string& reason);
+// The reason to show for a file error: "No such file" for a missing path, else the error's
+// own reason ("Cannot open: Is a directory", "Cannot read: ...").
+std::string ReasonOf(const Platform::EFileError& error);
+// The same for any error a file's work raised.
+std::string ReasonOf(const std::exception& error);
+// Why path cannot be opened as a file, for a routine that only said "no file": the reason of
+// the system's own open, so every command names the same cause for the same path.
+std::string OpenFailure(const std::string& path);
 
-// Collects standard output and writes it in large pieces.
+// ---------------------------------------------------------------------------
+// Standard output
+
+// The run's standard output: collected and written in large pieces. Every write is checked;
+// Finish writes the rest, flushes and closes the stream and reports the first failure.
 class TOutput {
 public:
     TOutput() { buffer_.reserve(kPiece + 4096); }
-    ~TOutput() { Flush(); }
     TOutput(const TOutput&) = delete;
     TOutput& operator=(const TOutput&) = delete;
 
@@ -33,11 +49,17 @@ public:
             Flush();
         }
     }
-    void Flush();
+    // Writes the rest, flushes and closes standard output. A failed or short write, now or
+    // earlier, is named on standard error and turns an exit status of 0 into 1. Gives the
+    // exit status.
+    int Finish(int status);
 
 private:
+    void Flush();
+    void Failed(int code);
     static constexpr std::size_t kPiece = 1u << 16;
     std::string buffer_;
+    int error_ = 0;  // errno of the first failed write; later output is dropped
 };
 
 // Writes one JSON array an element at a time, laid out as nlohmann's dump(2) lays out the
@@ -53,14 +75,17 @@ private:
     std::size_t count_ = 0;
 };
 
+// ---------------------------------------------------------------------------
+// The loops over files
+
 // The loop of the commands that show one record per file: read(path, record) fills the
 // record or gives the reason it could not; each record is appended as plain text (blocks
 // apart by a blank line) or as one element of a JSON array. A failing file is named on
 // standard error and stands in the array as {"path", "error"}. Gives the exit status.
 template <typename Record, typename Read, typename Plain, typename Json>
-int ShowEachFile(const std::vector<std::string>& files, bool json, Read read, Plain plain, Json toJson) {
+int ShowEachFile(const std::vector<std::string>& files, TOutput& out, bool json, Read read, Plain plain,
+                 Json toJson) {
     int status = kExitOk;
-    TOutput out;
     TJsonArrayOutput array(out);
     bool first = true;
     Record record{};
@@ -90,12 +115,16 @@ int ShowEachFile(const std::vector<std::string>& files, bool json, Read read, Pl
     return status;
 }
 
-// Parses [--name VALUE | --name=VALUE | --flag]... [--] FILE... into values (flags get an
-// empty value) and files. Gives the problem to report as a usage error, if any.
+// ---------------------------------------------------------------------------
+// Options
+
+// Parses [--name VALUE | --name=VALUE | --flag | --help | -h]... [--] FILE... into line.
+// Every other argument that begins with "-" before "--" is an unknown option: a file whose
+// name begins with "-" is given after "--" or as "./-name". Gives the problem to report as a
+// usage error, if any; with --help or -h, none (line.help set).
 std::optional<std::string> ParseOptions(const std::vector<std::string>& args,
                                         const std::vector<std::string>& valued,
-                                        const std::vector<std::string>& flags,
-                                        std::map<std::string, std::string>& values,
-                                        std::vector<std::string>& files);
+                                        const std::vector<std::string>& flags, bool takesFiles,
+                                        TCommandLine& line);
 
 }  // namespace Cli

@@ -15,14 +15,6 @@ using MP3Tools::TTagData;
 
 namespace {
 
-// The reason to show after the file's name; file errors name the file themselves.
-std::string ReasonOf(const std::exception& error) {
-    if (const auto* fileError = dynamic_cast<const Platform::EFileError*>(&error)) {
-        return fileError->Reason();
-    }
-    return error.what();
-}
-
 // The file's name (the file system's bytes, as given) and its tag, a row per field.
 void AppendPlainTag(std::string& out, const std::string& path, const TTagData& tag) {
     out += path;
@@ -63,20 +55,13 @@ nlohmann::ordered_json JsonTag(const TTagData& tag) {
 std::optional<std::string> ReadOne(const std::string& path, TTagData& tag) {
     try {
         if (!MP3Tools::ReadTagIfFile(tag, path)) {
-            return std::string("No such file");
+            return OpenFailure(path);
         }
     } catch (const std::exception& e) {
         return ReasonOf(e);
     }
     return std::nullopt;
 }
-
-// The options of write, each as given (UTF-8); an empty value keeps the file's own.
-struct TWriteOptions {
-    std::map<std::string, std::string> fields;  // option name without "--" to value
-    bool clearReadOnly = false;
-    std::vector<std::string> files;
-};
 
 // "-" or 1..255 in decimal, given back as the tag stores it; empty when invalid.
 std::optional<std::string> ValidTrack(const std::string& text) {
@@ -153,64 +138,47 @@ std::string NotWritable(bool clearReadOnly) {
 
 }  // namespace
 
-int RunTag(const std::vector<std::string>& args) {
-    std::map<std::string, std::string> options;
-    std::vector<std::string> files;
-    if (auto problem = ParseOptions(args, {}, {"json"}, options, files)) {
-        return UsageError(*problem);
-    }
-    return ShowEachFile<TTagData>(files, options.count("json") != 0, ReadOne, AppendPlainTag, JsonTag);
+int RunTag(const TCommandLine& line, TOutput& out) {
+    return ShowEachFile<TTagData>(line.files, out, line.values.count("json") != 0, ReadOne, AppendPlainTag, JsonTag);
 }
 
-int RunWrite(const std::vector<std::string>& args) {
-    TWriteOptions options;
-    std::map<std::string, std::string> values;
-    const std::vector<std::string> fields = {"title", "artist", "album", "year", "comment", "genre", "track"};
-    if (auto problem = ParseOptions(args, fields, {"clear-read-only"}, values, options.files)) {
-        return UsageError(*problem);
-    }
-    options.clearReadOnly = values.erase("clear-read-only") != 0;
+int RunWrite(const TCommandLine& line, TOutput&) {
+    std::map<std::string, std::string> values = line.values;
+    bool clearReadOnly = values.erase("clear-read-only") != 0;
     for (auto& [name, value] : values) {
         value = Utf8ToLatin1(value);
     }
     if (auto it = values.find("track"); it != values.end() && !it->second.empty()) {
         std::optional<std::string> track = ValidTrack(it->second);
         if (!track) {
-            return UsageError("--track takes \"-\" or a number from 1 to 255, not '" + it->second + "'");
+            return UsageError("write", "--track takes \"-\" or a number from 1 to 255, not '" + it->second + "'");
         }
         it->second = *track;
     }
     if (auto it = values.find("genre"); it != values.end() && !it->second.empty()) {
         std::optional<std::string> genre = ValidGenre(it->second);
         if (!genre) {
-            return UsageError("unknown genre '" + Latin1ToUtf8(it->second) + "' (see 'tagvane-cli genres')");
+            return UsageError("write", "unknown genre '" + Latin1ToUtf8(it->second) + "' (see 'tagvane-cli genres')");
         }
         it->second = *genre;
     }
-    return ForEachFile(options.files, [&](const std::string& path) -> std::optional<std::string> {
-        auto result = MP3Tools::UpdateTag(path, options.clearReadOnly,
+    return ForEachFile(line.files, [&](const std::string& path) -> std::optional<std::string> {
+        auto result = MP3Tools::UpdateTag(path, clearReadOnly,
                                           [&](const TTagData& existing) { return Merge(existing, values); });
         if (result == MP3Tools::TUpdateResult::NoFile) {
-            return "No such file";
+            return OpenFailure(path);
         }
         if (result == MP3Tools::TUpdateResult::NotWritable) {
-            return NotWritable(options.clearReadOnly);
+            return NotWritable(clearReadOnly);
         }
         return std::nullopt;
     });
 }
 
-int RunRemove(const std::vector<std::string>& args) {
-    std::map<std::string, std::string> values;
-    std::vector<std::string> files;
-    if (auto problem = ParseOptions(args, {}, {"clear-read-only"}, values, files)) {
-        return UsageError(*problem);
-    }
-    bool clearReadOnly = values.count("clear-read-only") != 0;
-    return ForEachFile(files, [&](const std::string& path) -> std::optional<std::string> {
-        if (!Platform::FileExists(path)) {
-            return "No such file";
-        }
+int RunRemove(const TCommandLine& line, TOutput&) {
+    bool clearReadOnly = line.values.count("clear-read-only") != 0;
+    return ForEachFile(line.files, [&](const std::string& path) -> std::optional<std::string> {
+        // TagPresent raises the open's own error for a path that names no file.
         if (MP3Tools::TagPresent(path) && !MP3Tools::RemoveTag(path, clearReadOnly)) {
             return NotWritable(clearReadOnly);
         }
@@ -218,11 +186,7 @@ int RunRemove(const std::vector<std::string>& args) {
     });
 }
 
-int RunGenres(const std::vector<std::string>& args) {
-    if (!args.empty()) {
-        return UsageError("genres takes no arguments");
-    }
-    TOutput out;
+int RunGenres(const TCommandLine&, TOutput& out) {
     for (std::size_t i = 0; i + 1 < MP3Tools::GenreNames.size(); ++i) {
         out.Add(std::to_string(i) + "\t" + std::string(MP3Tools::GenreNames[i]) + "\n");
     }

@@ -1,0 +1,153 @@
+// The command table of tagvane-cli: each command's options and usage, the parse, the help.
+#include <cstdio>
+#include <string>
+#include <vector>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#endif
+
+#include "cli/Commands.h"
+#include "cli/Output.h"
+
+namespace Cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage:\n"
+    "  tagvane-cli info  [--json] FILE...      stream facts of each file\n"
+    "  tagvane-cli tag   [--json] FILE...      the ID3v1 tag of each file\n"
+    "  tagvane-cli write [--title T] [--artist A] [--album B] [--year Y] [--comment C]\n"
+    "                    [--genre G] [--track N] [--clear-read-only] FILE...\n"
+    "                                          set the given fields; the others keep\n"
+    "                                          each file's own values\n"
+    "  tagvane-cli remove [--clear-read-only] FILE...\n"
+    "                                          cut the ID3v1 tag off each file\n"
+    "  tagvane-cli genres                      list the genre names\n"
+    "  tagvane-cli COMMAND --help              the usage of one command\n"
+    "\n"
+    "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\".\n"
+    "--track takes \"-\" (no track) or 1 to 255. Read-only files are left alone unless\n"
+    "--clear-read-only is given. A file whose name begins with \"-\" goes after \"--\"\n"
+    "or as ./-name.\n"
+    "Exit status: 0 all files done, 1 some file failed, 2 usage error.\n";
+
+constexpr const char* kFilesNote =
+    "\n"
+    "Files are done in the order given; a file whose name begins with \"-\" goes after\n"
+    "\"--\" or as ./-name. Each failing file is named on standard error and the others\n"
+    "are still done. Exit status: 0 all files done, 1 some file failed, 2 usage error.\n";
+
+struct TCommand {
+    const char* name;
+    const char* usage;  // the lines before kFilesNote
+    std::vector<std::string> valued;
+    std::vector<std::string> flags;
+    bool takesFiles;
+    int (*run)(const TCommandLine&, TOutput&);
+};
+
+const std::vector<TCommand>& Commands() {
+    static const std::vector<TCommand> commands = {
+        {"info",
+         "Usage: tagvane-cli info [--json] FILE...\n"
+         "The stream facts of each file, as rows or (--json) as one JSON array.\n",
+         {}, {"json"}, true, RunInfo},
+        {"tag",
+         "Usage: tagvane-cli tag [--json] FILE...\n"
+         "The ID3v1 tag of each file, as rows or (--json) as one JSON array.\n",
+         {}, {"json"}, true, RunTag},
+        {"write",
+         "Usage: tagvane-cli write [--title T] [--artist A] [--album B] [--year Y]\n"
+         "                         [--comment C] [--genre G] [--track N]\n"
+         "                         [--clear-read-only] FILE...\n"
+         "Sets the given fields in each file's ID3v1 tag; a field not given, or given\n"
+         "empty, keeps each file's own value. A file without a tag gets one.\n"
+         "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\".\n"
+         "--genre takes a name of 'tagvane-cli genres' in any letter case; --track takes\n"
+         "\"-\" (no track) or 1 to 255. A read-only file is left alone and fails unless\n"
+         "--clear-read-only is given.\n",
+         {"title", "artist", "album", "year", "comment", "genre", "track"}, {"clear-read-only"}, true, RunWrite},
+        {"remove",
+         "Usage: tagvane-cli remove [--clear-read-only] FILE...\n"
+         "Cuts the ID3v1 tag off each file; a file without one is left as it is.\n"
+         "A read-only file is left alone and fails unless --clear-read-only is given.\n",
+         {}, {"clear-read-only"}, true, RunRemove},
+        {"genres",
+         "Usage: tagvane-cli genres\n"
+         "The genre table, one genre a line: its genre byte, a tab and its name.\n",
+         {}, {}, false, RunGenres},
+    };
+    return commands;
+}
+
+int RunCommand(const TCommand& command, const std::vector<std::string>& args, TOutput& out) {
+    TCommandLine line;
+    if (auto problem = ParseOptions(args, command.valued, command.flags, command.takesFiles, line)) {
+        return UsageError(command.name, *problem);
+    }
+    if (line.help) {
+        out.Add(command.usage);
+        if (command.takesFiles) {
+            out.Add(kFilesNote);
+        }
+        return kExitOk;
+    }
+    try {
+        return command.run(line, out);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tagvane-cli: %s\n", error.what());
+        return kExitFileFailed;
+    }
+}
+
+int RunProgram(const std::vector<std::string>& args, TOutput& out) {
+    if (args.empty()) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    const std::string& name = args.front();
+    if (name == "--help" || name == "-h" || name == "help") {
+        out.Add(kUsage);
+        return kExitOk;
+    }
+    if (name == "--version") {
+        out.Add("tagvane-cli 1.0.0\n");
+        return kExitOk;
+    }
+    for (const TCommand& command : Commands()) {
+        if (name == command.name) {
+            return RunCommand(command, std::vector<std::string>(args.begin() + 1, args.end()), out);
+        }
+    }
+    return UsageError("", "unknown command '" + name + "'");
+}
+
+// A standard stream that was closed before the start stays taken, by /dev/null opened for
+// reading: otherwise the next file opened would get its number, and the output meant for
+// standard output would land in that file. Writes to it fail, and are reported as such.
+void KeepStandardStreamsTaken() {
+#if !defined(_WIN32)
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1) {
+            ::open("/dev/null", O_RDONLY);  // gets the lowest free number: fd
+        }
+    }
+#endif
+}
+
+}  // namespace
+
+int UsageError(const std::string& command, const std::string& message) {
+    std::string hint = command.empty() ? "tagvane-cli --help" : "tagvane-cli " + command + " --help";
+    std::fprintf(stderr, "tagvane-cli: %s\nTry '%s'.\n", message.c_str(), hint.c_str());
+    return kExitUsage;
+}
+
+int Run(const std::vector<std::string>& args) {
+    KeepStandardStreamsTaken();
+    TOutput out;
+    return out.Finish(RunProgram(args, out));
+}
+
+}  // namespace Cli
