@@ -169,7 +169,8 @@ extern const std::array<std::array<double, 4>, 4> FrequencyTable;
 extern const std::array<std::array<std::array<std::int32_t, 15>, 4>, 4> BitrateTable;
 
 // Sets Frequency, Bitrate, Frames, Seconds, Duration, FrameSize, FrameLength, and for a
-// Xing VBR file VBR and Encoder. Reads 256 bytes at HeaderPos + 36 (EFileError if short).
+// VBR file (Xing or VBRI block) VBR and Encoder. The values count the audio bytes alone,
+// without the tags before and after them. Reads 292 bytes at HeaderPos (EFileError if short).
 void DecodeMpegHeader(TMpegInfo& info, const TMpegHeader& header, const std::string& path);
 // "mm:ss", or "h:mm:ss" from one hour on.
 std::string FormatDuration(std::int32_t seconds);
@@ -177,7 +178,8 @@ std::string FormatDuration(std::int32_t seconds);
 // ---------------------------------------------------------------------------
 // Encoder identification
 
-// Guesses Encoder from the 8 bytes at HeaderPos; leaves it unchanged when nothing matches.
+// Guesses Encoder from the 8 bytes at HeaderPos, or takes the name the encoder wrote into
+// the frame's Xing or Info block; leaves it unchanged when neither gives one.
 void IdentifyEncoder(TMpegInfo& info, const std::string& path);
 
 // ---------------------------------------------------------------------------
@@ -186,10 +188,12 @@ void IdentifyEncoder(TMpegInfo& info, const std::string& path);
 // Fills info for the file at path; the outcome is in the record (Found). EFileError on
 // failures of the file layer, reads past the end of the file included.
 void GetMpegInfo(TMpegInfo& info, const std::string& path);
-// 0 for a non-RIFF file, the start of the MPEG data in a RIFF/WAVE file, -1 when there is
-// nothing to analyse (no file, 256 bytes or less, no "data" among positions 0..2000).
+// For a non-RIFF file the end of its leading ID3v2 tags (0 without), the start of the MPEG
+// data in a RIFF/WAVE file, -1 when there is nothing to analyse (no file, 256 bytes or
+// less, no "data" among positions 0..2000).
 std::int32_t FindAudioStart(const std::string& path);
-// Searches from info.HeaderPos, with at most tries candidates; true when one was accepted.
+// Searches from info.HeaderPos, with at most tries candidates, up to 32000 bytes past the
+// audio start; true when one was accepted.
 bool ScanFrameHeader(TMpegInfo& info, const std::string& path, std::int32_t tries);
 
 // ---------------------------------------------------------------------------

@@ -1,9 +1,13 @@
-// Frame header decoding: name tables, stream values, the Xing test, the encoder guess.
+// Frame header decoding: name tables, stream values, the Xing, Info and VBRI blocks, the
+// encoder guess and the encoder's own name.
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "analysis/MP3Tools.h"
 #include "analysis/MpegDetail.h"
@@ -56,13 +60,10 @@ const std::array<std::array<std::array<std::int32_t, 15>, 4>, 4> BitrateTable = 
 
 namespace {
 
-// Xing block, as read at HeaderPos + 36:
-//   0  4  "Xing" (case as written)
-//   4  4  flags, big-endian; only byte 7 is tested and must be 0x0F
-//   8  4  frame count, big-endian, signed
-constexpr char kXingTag[4] = {'X', 'i', 'n', 'g'};
-constexpr std::uint8_t kXingFlags = 0x0F;
-constexpr std::int32_t kLayerI = 3;
+constexpr std::uint16_t kLayerI = 3;
+constexpr std::uint16_t kLayerII = 2;
+constexpr std::uint16_t kMpeg1 = 3;
+constexpr std::uint16_t kSingleChannel = 3;
 
 // Table lookups that give 0 for indexes outside the tables (a header passed in directly).
 double Frequency(const TMpegHeader& h) {
@@ -126,30 +127,91 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
-// The values of the VBR branch, when the Xing block gives a usable frame count and rate.
-struct TVbrValues {
-    std::int32_t Frames = 0;
-    std::int64_t FrameSize = 0;
-    float Frequency = 0;
-    std::int64_t Kbps = 0;
+std::int64_t FrequencyHz(const TMpegHeader& h) { return std::llround(Frequency(h) * 1000.0); }
+
+std::int64_t SamplesPerFrame(const TMpegHeader& h) {
+    if (h.LayerId == kLayerI) {
+        return 384;
+    }
+    return h.LayerId == kLayerII || h.VersionId == kMpeg1 ? 1152 : 576;
+}
+
+// The bytes of a constant-rate frame before its padding.
+std::int64_t ConstantFrameSize(const TMpegHeader& h, std::int32_t kbps, double kHz) {
+    if (h.LayerId == kLayerI) {
+        return 4 * Trunc(static_cast<double>(kbps) * 12000.0 / (kHz * 1000.0));
+    }
+    const double k = h.LayerId != kLayerII && h.VersionId != kMpeg1 ? 72000.0 : 144000.0;
+    return Trunc(static_cast<double>(kbps) * k / (kHz * 1000.0));
+}
+
+// Where a Xing or Info block stands after the header: past the side information.
+std::size_t SideInfoEnd(const TMpegHeader& h) {
+    const bool mono = h.ModeIndex == kSingleChannel;
+    if (h.VersionId == kMpeg1) {
+        return mono ? 21 : 36;
+    }
+    return mono ? 13 : 21;
+}
+
+// The frame count a header's frame announces: a Xing or Info block after the side
+// information (frame count present when flag bit 0 is set), else a VBRI block at + 36.
+struct TFrameCount {
+    enum class TKind { None, Xing, Info, Vbri } Kind = TKind::None;
+    std::int64_t Frames = 0;
 };
 
-bool ReadVbrValues(const std::uint8_t* xing, const TMpegHeader& header, std::int64_t fileSize,
-                   TVbrValues& vbr) {
-    if (std::memcmp(xing, kXingTag, sizeof kXingTag) != 0 || xing[7] != kXingFlags) {
-        return false;
+constexpr std::size_t kVbriOffset = 36;
+constexpr std::size_t kVbriFrames = 14;
+
+bool IsXingOrInfo(const std::uint8_t* block) {
+    return std::memcmp(block, "Xing", 4) == 0 || std::memcmp(block, "Info", 4) == 0;
+}
+
+TFrameCount FindFrameCount(const std::uint8_t* frame, const TMpegHeader& h) {
+    using TKind = TFrameCount::TKind;
+    const std::uint8_t* block = frame + SideInfoEnd(h);
+    if (IsXingOrInfo(block) && (BigEndian32(block + 4) & 1) != 0) {
+        const auto frames = static_cast<std::int32_t>(BigEndian32(block + 8));
+        if (frames < 1) {
+            return {};
+        }
+        return {block[0] == 'X' ? TKind::Xing : TKind::Info, frames};
     }
-    vbr.Frames = static_cast<std::int32_t>(BigEndian32(xing + 8));
-    // A frame count of 0 or below, or a rate of 0 or below, cannot be divided by: such a
-    // block is not taken as VBR, and the file is read as constant bit rate.
-    if (vbr.Frames <= 0) {
-        return false;
+    const std::uint8_t* vbri = frame + kVbriOffset;
+    if (std::memcmp(vbri, "VBRI", 4) == 0) {
+        const auto frames = static_cast<std::int32_t>(BigEndian32(vbri + kVbriFrames));
+        if (frames >= 1) {
+            return {TKind::Vbri, frames};
+        }
     }
-    vbr.FrameSize = fileSize / vbr.Frames;
-    vbr.Frequency = static_cast<float>(Frequency(header));  // single precision: 22.05 shows 22.0
-    vbr.Kbps = Trunc(static_cast<double>(vbr.FrameSize) * static_cast<double>(vbr.Frequency) / 144.0) -
-               header.PaddingBit;
-    return vbr.Kbps > 0;
+    return {};
+}
+
+// The encoder a Xing or Info block names after its announced fields: nine printable
+// characters, the first four letters, without trailing blanks.
+std::optional<std::string> NamedEncoder(const std::uint8_t* frame, std::size_t available, const TMpegHeader& h) {
+    constexpr std::size_t kNameSize = 9;
+    const std::size_t at = SideInfoEnd(h);
+    if (at + 8 > available || !IsXingOrInfo(frame + at)) {
+        return std::nullopt;
+    }
+    const std::uint32_t flags = BigEndian32(frame + at + 4);
+    const std::size_t name = at + 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) +
+                             ((flags & 8) ? 4 : 0);
+    if (name + kNameSize > available) {
+        return std::nullopt;
+    }
+    auto letter = [](std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    for (std::size_t i = 0; i < kNameSize; ++i) {
+        const std::uint8_t c = frame[name + i];
+        if (c < 0x20 || c > 0x7E || (i < 4 && !letter(c))) {
+            return std::nullopt;
+        }
+    }
+    std::string text(reinterpret_cast<const char*>(frame + name), kNameSize);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
 }
 
 }  // namespace
@@ -193,30 +255,37 @@ void SetHeaderTexts(TMpegInfo& info, const TMpegHeader& h) {
 // Stream values
 
 void DecodeMpegHeader(TMpegInfo& info, const TMpegHeader& header, const TStreamBytes& bytes) {
-    std::uint8_t xing[kXingSize];
-    bytes.Read(std::int64_t{info.HeaderPos} + kXingOffset, xing, sizeof xing);
+    std::uint8_t frame[kFrameRead];
+    bytes.Read(info.HeaderPos, frame, sizeof frame);
 
-    // The size of the whole file, tags and any RIFF header included.
-    const std::int64_t fileSize = NumberIn(info.FileSize);
-    TVbrValues vbr;
-    if (ReadVbrValues(xing, header, fileSize, vbr)) {
+    // The audio alone: the tags before and after it are not part of the stream.
+    const std::int64_t audio = bytes.AudioBytes();
+    const TFrameCount count = FindFrameCount(frame, header);
+    const double kHz = Frequency(header);
+    const std::int64_t hz = FrequencyHz(header);
+    const std::int64_t samples = SamplesPerFrame(header);
+    const bool known = count.Kind != TFrameCount::TKind::None && hz > 0;
+    info.Frequency = FrequencyText(kHz);
+
+    const std::int64_t vbrKbps = known && count.Kind != TFrameCount::TKind::Info
+                                     ? audio * 8 * hz / (count.Frames * samples * 1000)
+                                     : 0;
+    if (vbrKbps > 0) {
         info.Encoder = "Audio Catalyst VBR";  // the encoder guess may overwrite it
         info.VBR = true;
-        info.Frames = std::to_string(vbr.Frames);
-        info.FrameSize = ClampToInt32(vbr.FrameSize);
-        info.Frequency = FrequencyText(vbr.Frequency);
-        info.Bitrate = std::to_string(vbr.Kbps);
-        info.Seconds = std::to_string(fileSize * 8 / (vbr.Kbps * 1000));
+        info.Bitrate = std::to_string(vbrKbps);
+        info.FrameSize = ClampToInt32(audio / count.Frames);
     } else {
-        const double kHz = Frequency(header);
         const std::int32_t kbps = Bitrate(header);
-        info.Frequency = FrequencyText(kHz);
         info.Bitrate = std::to_string(kbps);
-        // 144000 for every version and layer: for MPEG-2 Layer III this is twice the real
-        // frame length, and the confirmation then looks two frames ahead.
-        info.FrameSize = ClampToInt32(Trunc(static_cast<double>(kbps) * 144000.0 / (kHz * 1000.0)));
-        info.Frames = std::to_string(Trunc(static_cast<double>(fileSize) / info.FrameSize));
-        info.Seconds = std::to_string(Trunc(static_cast<double>(fileSize) / (kbps * 125.0)));
+        info.FrameSize = ClampToInt32(ConstantFrameSize(header, kbps, kHz));
+    }
+    if (vbrKbps > 0 || (known && count.Kind == TFrameCount::TKind::Info)) {
+        info.Frames = std::to_string(count.Frames);
+        info.Seconds = std::to_string(count.Frames * samples / hz);
+    } else {
+        info.Frames = std::to_string(Trunc(static_cast<double>(audio) / info.FrameSize));
+        info.Seconds = std::to_string(Trunc(static_cast<double>(audio) / (Bitrate(header) * 125.0)));
     }
     // The clock text comes from Seconds as stored, after its cut to five characters.
     info.Duration = FormatDuration(static_cast<std::int32_t>(NumberIn(info.Seconds)));
@@ -253,6 +322,14 @@ void IdentifyEncoder(TMpegInfo& info, const TStreamBytes& bytes) {
         break;
     default:
         break;  // keeps "-" or the VBR default
+    }
+    // A name written into the frame by the encoder itself wins over the guess.
+    std::uint8_t frame[kFrameRead];
+    const std::size_t available =
+        static_cast<std::size_t>(std::min<std::int64_t>(kFrameRead, bytes.Size() - info.HeaderPos));
+    bytes.Read(info.HeaderPos, frame, available);
+    if (const auto name = NamedEncoder(frame, available, SplitHeader(b[1], b[2], b[3]))) {
+        info.Encoder = *name;
     }
 }
 

@@ -1,195 +1,31 @@
-// The search reads one window of the file and works in memory. This test holds it against
-// a plain model that does what the search is defined to do: each routine opens the file,
-// reads at its offsets (a read past the end is an error), and each try is one more level
-// of recursion. Both run over generated files and the corpus; records and errors must match.
+// The analysis reads a few pieces of each file on demand and works in memory. This test
+// holds it against the plain model of MpegModel.h over generated files (leading and
+// trailing tags, Xing, Info and VBRI blocks, encoder names, headers of every kind) and the
+// corpus, whole and cut; records and errors must match.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include "MpegFixtures.h"
+#include "MpegModel.h"
 #include "TestUtil.h"
 #include "analysis/MP3Tools.h"
 
 namespace {
 
 using namespace MpegFixtures;
-using MP3Tools::TMpegHeader;
-using MP3Tools::TMpegInfo;
 using TestUtil::Bytes;
 using TestUtil::TempDir;
 using TestUtil::WriteFile;
 
-// ---------------------------------------------------------------------------
-// The model
-
-namespace Model {
-
-// An open file whose reads check the end like the file layer does.
-class TOpenFile {
-public:
-    explicit TOpenFile(const std::string& path) : file_(path, Platform::TFile::Access::Read) {
-        bytes_.resize(static_cast<std::size_t>(file_.Size()));
-        file_.ReadExact(0, bytes_.data(), bytes_.size());
-    }
-    std::int64_t Size() const { return static_cast<std::int64_t>(bytes_.size()); }
-    std::uint8_t At(std::int64_t pos) const {
-        if (pos < 0 || pos >= Size()) {
-            throw Platform::EFileError(Platform::kEndOfFileCode, file_.Path(), "Cannot read");
-        }
-        return bytes_[static_cast<std::size_t>(pos)];
-    }
-
-private:
-    Platform::TFile file_;
-    Bytes bytes_;
-};
-
-std::int32_t FindAudioStart(const std::string& path) {
-    if (!Platform::FileExists(path)) {
-        return -1;
-    }
-    TOpenFile f(path);
-    if (f.Size() <= 256) {
-        return -1;
-    }
-    auto upper = [](std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
-    if (upper(f.At(0)) != 'R' || upper(f.At(1)) != 'I' || upper(f.At(2)) != 'F' || upper(f.At(3)) != 'F') {
-        return 0;
-    }
-    for (std::int64_t i = 0;; ++i) {
-        if (i > 2000 || i + 4 > f.Size()) {
-            return -1;
-        }
-        if (upper(f.At(i)) == 'D' && upper(f.At(i + 1)) == 'A' && upper(f.At(i + 2)) == 'T' &&
-            upper(f.At(i + 3)) == 'A') {
-            return static_cast<std::int32_t>(i + 8);
-        }
-    }
-}
-
-bool ScanFrameHeader(TMpegInfo& info, const std::string& path, std::int32_t tries) {
-    if (tries == 0) {
-        return false;
-    }
-    std::optional<TOpenFile> f(std::in_place, path);
-    std::int64_t p = info.HeaderPos;
-    info.FileSize = std::to_string(f->Size());
-    std::uint8_t b1 = 0, b2 = 0, b3 = 0;
-    for (bool first = true;; first = false) {
-        if (p > 32000) {
-            return false;
-        }
-        if (!first && p + 3 > f->Size()) {
-            return false;
-        }
-        std::uint8_t b0 = f->At(p);
-        b1 = f->At(p + 1);
-        b2 = f->At(p + 2);
-        if (b0 == 0xFF && b1 >= 0xE1 && b2 <= 0xEF) {
-            break;
-        }
-        ++p;
-    }
-    b3 = f->At(p + 3);
-    f.reset();
-    info.HeaderPos = static_cast<std::int32_t>(p);
-    TMpegHeader h;
-    h.VersionId = (b1 >> 3) & 3;
-    h.LayerId = (b1 >> 1) & 3;
-    h.ProtectionBit = b1 & 1;
-    h.BitrateIndex = b2 >> 4;
-    h.FrequencyIndex = (b2 >> 2) & 3;
-    h.PaddingBit = (b2 >> 1) & 1;
-    h.PrivateBit = b2 & 1;
-    h.ModeIndex = b3 >> 6;
-    h.ModeExtIndex = (b3 >> 4) & 3;
-    h.CopyrightBit = (b3 >> 3) & 1;
-    h.OriginalBit = (b3 >> 2) & 1;
-    h.EmphasisIndex = b3 & 3;
-    if (h.VersionId == 1 || h.LayerId == 0 || h.BitrateIndex == 15 || h.FrequencyIndex == 3 ||
-        h.BitrateIndex == 0) {
-        info.HeaderPos = static_cast<std::int32_t>(p + 1);
-        return Model::ScanFrameHeader(info, path, tries - 1);
-    }
-    if (info.ProbeOnly) {
-        return true;
-    }
-    info.Version = MP3Tools::VersionNames[h.VersionId];
-    info.Layer = MP3Tools::LayerNames[h.LayerId];
-    info.Padding = MP3Tools::YesNoNames[h.PaddingBit];
-    info.Protection = MP3Tools::YesNoNames[h.ProtectionBit];
-    info.Private = MP3Tools::YesNoNames[h.PrivateBit];
-    info.Mode = MP3Tools::ModeNames[h.ModeIndex];
-    info.ModeExt = MP3Tools::ModeExtNames[h.ModeExtIndex];
-    info.Copyright = MP3Tools::YesNoNames[h.CopyrightBit];
-    info.Original = MP3Tools::YesNoNames[h.OriginalBit];
-    info.Emphasis = MP3Tools::EmphasisNames[h.EmphasisIndex];
-    MP3Tools::DecodeMpegHeader(info, h, path);  // opens the file itself
-    if (info.VBR) {
-        return true;
-    }
-    TMpegInfo second;
-    MP3Tools::ClearMpegInfo(second);
-    second.ProbeOnly = true;
-    second.HeaderPos = static_cast<std::int32_t>(p + info.FrameLength);
-    if (Model::ScanFrameHeader(second, path, 1) && second.HeaderPos == info.HeaderPos + info.FrameLength) {
-        return true;
-    }
-    info.HeaderPos = static_cast<std::int32_t>(p + 1);
-    return Model::ScanFrameHeader(info, path, tries - 1);
-}
-
-void GetMpegInfo(TMpegInfo& info, const std::string& path) {
-    MP3Tools::ClearMpegInfo(info);
-    info.FileName = path;
-    info.HeaderPos = Model::FindAudioStart(path);
-    if (info.HeaderPos == -1) {
-        return;
-    }
-    if (info.HeaderPos != 0) {
-        info.Wave = true;
-    }
-    if (Model::ScanFrameHeader(info, path, 8)) {
-        MP3Tools::IdentifyEncoder(info, path);  // opens the file itself
-        info.Found = true;
-    }
-}
-
-}  // namespace Model
-
-// ---------------------------------------------------------------------------
-// Comparing
-
-// The record and the error code (0: none) as one text.
-template <typename Get>
-std::string Outcome(Get get, const std::string& path) {
-    TMpegInfo info;
-    int code = 0;
-    try {
-        get(info, path);
-    } catch (const Platform::EFileError& e) {
-        code = e.Code();
-    }
-    std::ostringstream out;
-    out << "error " << code << "\n"
-        << "FileName " << info.FileName << "\nFileSize " << info.FileSize.str() << "\nSeconds "
-        << info.Seconds.str() << "\nDuration " << info.Duration.str() << "\nFrames " << info.Frames.str()
-        << "\nLayer " << info.Layer.str() << "\nVersion " << info.Version.str() << "\nBitrate "
-        << info.Bitrate.str() << "\nFrequency " << info.Frequency.str() << "\nMode " << info.Mode.str()
-        << "\nModeExt " << info.ModeExt.str() << "\nOriginal " << info.Original.str() << "\nProtection "
-        << info.Protection.str() << "\nPadding " << info.Padding.str() << "\nPrivate " << info.Private.str()
-        << "\nCopyright " << info.Copyright.str() << "\nEmphasis " << info.Emphasis.str() << "\nEncoder "
-        << info.Encoder.str() << "\nHeaderPos " << info.HeaderPos << "\nFrameLength " << info.FrameLength
-        << "\nFrameSize " << info.FrameSize << "\nWave " << info.Wave << "\nVBR " << info.VBR << "\nFound "
-        << info.Found << "\n";
-    return out.str();
-}
+using MpegModel::Outcome;
 
 void ExpectSameAsModel(const std::string& path, const std::string& what) {
-    EXPECT_EQ(Outcome(MP3Tools::GetMpegInfo, path), Outcome(Model::GetMpegInfo, path)) << what;
+    EXPECT_EQ(Outcome(MP3Tools::GetMpegInfo, path), Outcome(MpegModel::GetMpegInfo, path)) << what;
 }
 
 // ---------------------------------------------------------------------------
@@ -202,12 +38,21 @@ public:
     Bytes Make() {
         Bytes file(Size(), 0);
         Fill(file);
-        if (Chance(0.3)) {
+        bool riff = Chance(0.2);
+        if (riff) {
             PutRiff(file);
         }
         int headers = Pick(0, 12);
         for (int i = 0; i < headers; ++i) {
             PutHeader(file);
+        }
+        if (!riff && Chance(0.4)) {
+            Bytes front = LeadingTags();
+            file.insert(file.begin(), front.begin(), front.end());
+        }
+        if (Chance(0.4)) {
+            Bytes back = TrailingTags();
+            file.insert(file.end(), back.begin(), back.end());
         }
         return file;
     }
@@ -270,6 +115,79 @@ private:
         }
     }
 
+    // One to three stacked ID3v2 tags, some of them broken: a size byte with its top bit
+    // set, a bad version or revision, a size past the file's end.
+    Bytes LeadingTags() {
+        Bytes all;
+        int count = Pick(1, 3);
+        for (int i = 0; i < count; ++i) {
+            std::size_t size = Chance(0.2) ? 0 : static_cast<std::size_t>(Pick(1, Chance(0.2) ? 70000 : 3000));
+            int version = Chance(0.9) ? Pick(2, 4) : Pick(0, 6);
+            Bytes tag = Id3v2Tag(size, version, Chance(0.3), static_cast<std::uint8_t>(Pick(0, 1) ? 0 : 0xFF));
+            switch (Pick(0, 12)) {
+            case 0: tag[6 + Pick(0, 3)] |= 0x80; break;
+            case 1: tag[4] = 0xFF; break;
+            case 2: tag[6] = 0x7F; break;  // hundreds of megabytes: past the end
+            case 3: tag.resize(static_cast<std::size_t>(Pick(3, 12))); break;
+            default: break;
+            }
+            all.insert(all.end(), tag.begin(), tag.end());
+        }
+        return all;
+    }
+
+    // APEv2, Lyrics3v2 and ID3v1 in their order, each left out, damaged or sized wrongly
+    // now and then.
+    Bytes TrailingTags() {
+        Bytes all;
+        if (Chance(0.5)) {
+            Bytes ape = ApeTag(static_cast<std::size_t>(Pick(0, 400)), Chance(0.5));
+            std::size_t footer = ape.size() - 32;
+            switch (Pick(0, 8)) {
+            case 0: ape[footer + 12] = static_cast<std::uint8_t>(Pick(0, 31)), ape[footer + 13] = 0; break;
+            case 1: ape[footer + 15] = 0x7F; break;  // larger than the file
+            case 2: ape[footer + 12] = static_cast<std::uint8_t>(ape[footer + 12] + Pick(1, 3)); break;
+            default: break;
+            }
+            all.insert(all.end(), ape.begin(), ape.end());
+        }
+        if (Chance(0.5)) {
+            const char* sizes[] = {"", "", "", "12x456", "999999", "000000", "000005"};
+            Bytes lyrics = Lyrics3Block(std::string(static_cast<std::size_t>(Pick(0, 300)), 'l'), sizes[Pick(0, 6)]);
+            all.insert(all.end(), lyrics.begin(), lyrics.end());
+        }
+        if (Chance(0.7)) {
+            Bytes v1 = Id3v1Block();
+            if (Chance(0.2)) {
+                PutText(v1, 0, RandomCase("tag"));
+            }
+            all.insert(all.end(), v1.begin(), v1.end());
+        }
+        return all;
+    }
+
+    // A Xing, Info or VBRI block for the header at at, with a frame count and sometimes an
+    // encoder's name (or bytes that are not one).
+    void PutFrameCount(Bytes& file, std::size_t at, const THeaderFields& h) {
+        const std::int32_t counts[] = {0, -1, 1, 10, 1000, 1000000, 0x7FFFFFFF, Pick(1, 100000)};
+        const char* names[] = {"", "LAME3.100", "Lavc60.31", "LAME    ", "LA\x01" "E3.99", "3LAME.99", "Lavf "};
+        std::int32_t frames = counts[Pick(0, 7)];
+        if (Chance(0.25)) {
+            if (at + 36 + 26 <= file.size()) {
+                Put(file, at + 36, VbriBlock(frames));
+            }
+            return;
+        }
+        const char* tags[] = {"Xing", "Info", "xIng", "INFO"};
+        const std::uint8_t flags[] = {0x0F, 0x07, 0x01, 0x0E, 0x00, 0x09, 0xFF};
+        Bytes block = XingBlock(frames, flags[Pick(0, 6)], tags[Chance(0.8) ? Pick(0, 1) : Pick(2, 3)],
+                                names[Pick(0, 6)]);
+        std::size_t offset = Chance(0.8) ? XingOffset(h) : std::array<std::size_t, 3>{13, 21, 36}[Pick(0, 2)];
+        if (at + offset + block.size() <= file.size()) {
+            Put(file, at + offset, block);
+        }
+    }
+
     void PutHeader(Bytes& file) {
         THeaderFields h;
         bool valid = Chance(0.7);
@@ -303,10 +221,8 @@ private:
                 }
             }
         }
-        if (Chance(0.3) && at + 36 + 256 <= file.size()) {
-            const std::int32_t counts[] = {0, -1, 1, 10, 1000, 1000000, 0x7FFFFFFF, Pick(1, 100000)};
-            Put(file, at + 36,
-                XingBlock(counts[Pick(0, 7)], Chance(0.8) ? 0x0F : 0x07, Chance(0.9) ? "Xing" : "xIng"));
+        if (Chance(0.4)) {
+            PutFrameCount(file, at, h);
         }
         if (Chance(0.3) && at + 8 <= file.size()) {
             file[at + 6] = static_cast<std::uint8_t>(Pick(0, 2) == 0 ? 0x0F : Pick(0, 2));
@@ -321,17 +237,26 @@ TEST(MpegReference, GeneratedFiles) {
     TempDir dir;
     std::string path = dir.File("gen.mp3");
     TGenerator generator(20240601);
-    int found = 0, errors = 0;
-    for (int i = 0; i < 1500; ++i) {
+    int found = 0, errors = 0, vbr = 0, named = 0, behindTags = 0;
+    for (int i = 0; i < 3000; ++i) {
         WriteFile(path, generator.Make());
         std::string outcome = Outcome(MP3Tools::GetMpegInfo, path);
-        ASSERT_EQ(outcome, Outcome(Model::GetMpegInfo, path)) << "file " << i;
-        found += outcome.find("Found 1") != std::string::npos;
+        ASSERT_EQ(outcome, Outcome(MpegModel::GetMpegInfo, path)) << "file " << i;
+        bool ok = outcome.find("Found 1") != std::string::npos;
+        found += ok;
         errors += outcome.rfind("error 0", 0) != 0;
+        vbr += outcome.find("VBR 1") != std::string::npos;
+        named += outcome.find("Encoder LAME") != std::string::npos || outcome.find("Encoder Lav") != std::string::npos;
+        behindTags += ok && MpegModel::FindAudioStart(path) > 0 && outcome.find("Wave 0") != std::string::npos;
     }
-    // The generator reaches both outcomes often; otherwise it would prove little.
-    EXPECT_GT(found, 150);
-    EXPECT_GT(errors, 150);
+    // The generator reaches every kind of outcome often; otherwise it would prove little.
+    EXPECT_GT(found, 300);
+    EXPECT_GT(errors, 300);
+    EXPECT_GT(vbr, 50);
+    EXPECT_GT(named, 20);
+    EXPECT_GT(behindTags, 60);
+    std::printf("found %d, errors %d, VBR %d, named encoder %d, behind ID3v2 %d\n", found, errors, vbr, named,
+                behindTags);
 }
 
 TEST(MpegReference, CorpusFilesWholeAndCut) {

@@ -266,7 +266,7 @@ TEST(GetMpegInfo, UnconfirmedHeaderCostsATryAndLeavesItsValues) {
     EXPECT_EQ(info.Mode, "single-channel");
     EXPECT_EQ(info.Bitrate, "64");
     EXPECT_EQ(info.Frequency, "22.1 kHz");
-    EXPECT_EQ(info.FrameLength, 417);
+    EXPECT_EQ(info.FrameLength, 208);
     EXPECT_EQ(info.Seconds, "0");
     EXPECT_EQ(info.Duration, "00:00");
     EXPECT_EQ(info.Encoder, "-");
@@ -472,8 +472,9 @@ TEST(GetMpegInfo, SparseFilesBeyondTwoGiB) {
     const Case cases[] = {
         // 3221237817 / 417 = 7724790.9 frames; 3221237817 / 16000 = 201327 s, cut to 20132.
         {"constant rate", CbrFile(5000), "7724790", "20132", "5:35:32", "128", false},
-        // 32212 bytes a frame: trunc(32212 * 44.1 / 144) = 9864 kbit/s; 2612 s.
-        {"Xing", xing, "100000", "2612", "43:32", "9864", true},
+        // 32212 bytes a frame: trunc(3221237817 * 8 * 44100 / (100000 * 1152 * 1000)) = 9865
+        // kbit/s; 100000 frames of 1152 samples are 2612 s.
+        {"Xing", xing, "100000", "2612", "43:32", "9865", true},
     };
     for (const Case& c : cases) {
         std::string path = dir.File("big.mp3");
