@@ -1,4 +1,5 @@
-// libFuzzer target: every input, as a file, gives a stream record and a tag, or a file error.
+// libFuzzer target: every input, as a file, gives a stream record and a tag, or a file
+// error; the stream record and error are those of the plain model of the analysis.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -6,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "MpegModel.h"
 #include "analysis/MP3Tools.h"
 
 namespace {
@@ -39,11 +41,13 @@ void WriteInput(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     WriteInput(data, size);
     const std::string& path = InputPath();
-    try {
-        MP3Tools::TMpegInfo info;
-        MP3Tools::GetMpegInfo(info, path);
-    } catch (const MP3Tools::EFileError&) {
-        // A read past the end of the file is an expected outcome for some inputs.
+    // A read past the end of the file is an expected outcome for some inputs; the outcome
+    // holds the error code.
+    const std::string outcome = MpegModel::Outcome(MP3Tools::GetMpegInfo, path);
+    const std::string expected = MpegModel::Outcome(MpegModel::GetMpegInfo, path);
+    if (outcome != expected) {
+        std::fprintf(stderr, "GetMpegInfo:\n%s\nthe model:\n%s\n", outcome.c_str(), expected.c_str());
+        std::abort();
     }
     try {
         MP3Tools::TTagData tag;

@@ -135,6 +135,7 @@ inline Bytes Id3v2Tag(std::size_t size, int version = 3, bool footer = false, st
     Bytes tag(10 + size + (footer ? 10 : 0), fill);
     PutText(tag, 0, "ID3");
     tag[3] = static_cast<std::uint8_t>(version);
+    tag[4] = 0;
     tag[5] = footer ? 0x10 : 0;
     for (int i = 0; i < 4; ++i) {
         tag[9 - i] = static_cast<std::uint8_t>((size >> (7 * i)) & 0x7F);

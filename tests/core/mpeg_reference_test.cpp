@@ -170,7 +170,7 @@ private:
     // encoder's name (or bytes that are not one).
     void PutFrameCount(Bytes& file, std::size_t at, const THeaderFields& h) {
         const std::int32_t counts[] = {0, -1, 1, 10, 1000, 1000000, 0x7FFFFFFF, Pick(1, 100000)};
-        const char* names[] = {"", "LAME3.100", "Lavc60.31", "LAME    ", "LA\x01" "E3.99", "3LAME.99", "Lavf "};
+        const char* names[] = {"", "LAME3.100", "Lavc60.31", "LAME    ", "LA\001E3.99", "3LAME.99", "Lavf "};
         std::int32_t frames = counts[Pick(0, 7)];
         if (Chance(0.25)) {
             if (at + 36 + 26 <= file.size()) {
