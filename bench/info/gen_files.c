@@ -1,13 +1,17 @@
 /* Writes COUNT small MP3 files into DIR: frame headers and zero payloads, in a mix of
  * kinds (constant rate MPEG-1 and MPEG-2, a Xing VBR frame first, a WAVE wrapper, a
- * leading ID3v2 block), most with an ID3v1 tag at the end. Sizes 24 to 64 KB.
+ * leading ID3v2 block of 1 KB), most with an ID3v1 tag at the end. Audio of 24 to 64 KB.
+ * Every second file that is not a WAVE file carries an ID3v2 tag with a 100 KB cover in
+ * front, as taggers write today.
  * Usage: gen_files DIR COUNT */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-static unsigned char buffer[80 * 1024];
+static unsigned char buffer[200 * 1024];
+
+enum { kCover = 100 * 1024 };
 
 static uint32_t next_random(uint32_t *state) {
     *state = *state * 1664525u + 1013904223u;
@@ -50,6 +54,29 @@ static size_t put_frames(unsigned char *at, size_t room, int mpeg2, int xing) {
     return used;
 }
 
+/* An ID3v2.3 tag holding one APIC frame of kCover bytes of noise; gives its size. */
+static size_t put_cover(unsigned char *at, uint32_t *state) {
+    const size_t body = 10 + 14 + kCover; /* one frame: its header, then the picture */
+    const size_t frame = body;
+    memcpy(at, "ID3\x03\x00\x00", 6);
+    for (int i = 0; i < 4; ++i) {
+        at[6 + i] = (unsigned char)((body >> (21 - 7 * i)) & 0x7F);
+    }
+    unsigned char *f = at + 10;
+    memcpy(f, "APIC", 4);
+    size_t content = frame - 10;
+    f[4] = (unsigned char)(content >> 24);
+    f[5] = (unsigned char)(content >> 16);
+    f[6] = (unsigned char)(content >> 8);
+    f[7] = (unsigned char)content;
+    f[8] = f[9] = 0;
+    memcpy(f + 10, "\0image/jpeg\0\x03\0", 14);
+    for (size_t i = 0; i < kCover; ++i) {
+        f[24 + i] = (unsigned char)next_random(state);
+    }
+    return 10 + body;
+}
+
 static void put_le32(unsigned char *at, uint32_t n) {
     at[0] = (unsigned char)n;
     at[1] = (unsigned char)(n >> 8);
@@ -81,8 +108,13 @@ int main(int argc, char **argv) {
             put_le32(buffer + 40, (uint32_t)(size - 44));
             start = 44;
         } else if (kind == 9) { /* an ID3v2 block of 1 KB before the audio */
-            memcpy(buffer, "ID3\x03\x00\x00\x00\x00\x08\x00", 10); /* size 1024 - 10 */
+            memcpy(buffer, "ID3\x03\x00\x00\x00\x00\x07\x76", 10); /* size 1024 - 10 */
             start = 1024;
+        }
+        if (kind != 8 && i % 2 == 1) {
+            size_t cover = put_cover(buffer + start, &state); /* stacked after a 1 KB tag */
+            start += cover;
+            size += cover;
         }
         size_t room = size - start - (tagged ? 128 : 0);
         size_t used = put_frames(buffer + start, room, kind == 6 || kind == 7, kind == 5);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Times `tagvane-cli info` over 10,000 small MP3 files against a floor (open, read the first
-# 32 KB, close), mp3info -x and TagLib's audio properties, in one run, warm cache, and
-# prints the figures. Memory: the peak resident size of tagvane-cli for 1,000 and for
-# 10,000 files.
+# Times `tagvane-cli info` over 10,000 small MP3 files, half of them behind an ID3v2 tag
+# with a 100 KB cover, against a floor (open, the 10-byte tag header, 4 KB at the audio
+# start, the last 4 KB, close), mp3info -x and TagLib's audio properties, in one run, warm
+# cache, and prints the figures, with the share of files each finds a stream in. Memory:
+# the peak resident size of tagvane-cli for 1,000 and for 10,000 files.
 # Usage: bench/info/run.sh [TAGVANE_CLI] [WORK_DIR]
 #   TAGVANE_CLI defaults to build/cli/tagvane-cli; WORK_DIR to /tmp/tagvane-bench-info.
 # Needs: cc, c++, libtag1-dev (TagLib), mp3info; the ones missing are left out.
@@ -30,9 +31,11 @@ fi
 have_mp3info=0
 command -v mp3info >/dev/null && have_mp3info=1 || echo "mp3info not found: its column is left out" >&2
 
-if [ "$(find "$work/files" -name '*.mp3' | wc -l)" -ne "$count" ]; then
+stamp=$(sha256sum "$here/gen_files.c" | cut -c1-16)
+if [ "$(find "$work/files" -name '*.mp3' | wc -l)" -ne "$count" ] || [ "$(cat "$work/files/.made-by" 2>/dev/null)" != "$stamp" ]; then
     rm -f "$work/files"/*.mp3
     "$work/bin/gen_files" "$work/files" "$count"
+    echo "$stamp" >"$work/files/.made-by"
 fi
 cd "$work/files"
 mapfile -t files < <(printf 'f%05d.mp3\n' $(seq 0 $((count - 1))))
@@ -51,7 +54,7 @@ one_run() {
 # each keeps its best round. A first round warms the cache and is not counted.
 declare -a names commands times
 add() { names+=("$1"); shift; commands+=("$(printf '%q ' "$@")"); times+=(""); }
-add "floor (open, read 32 KB, close)" "$work/bin/floor" "${files[@]}"
+add "floor (header, 4 KB at start, tail)" "$work/bin/floor" "${files[@]}"
 add "tagvane-cli info" "$cli" info "${files[@]}"
 add "tagvane-cli info --json" "$cli" info --json "${files[@]}"
 [ "$have_taglib" -eq 1 ] && add "TagLib audio properties" "$work/bin/taglib_props" "${files[@]}"
@@ -73,6 +76,18 @@ for i in "${!names[@]}"; do
     printf '%-34s %10.3f %12.1f %9.2f\n' "${names[$i]}" "$(echo "$t / 1000000000" | bc -l)" \
         "$(echo "$t / 1000 / $count" | bc -l)" "$(echo "$t / $floor" | bc -l)"
 done
+
+# How many files each finds a stream in.
+found=$({ "$cli" info --json "${files[@]}" || true; } | grep -o '"Found": *true' | wc -l)
+printf 'stream found by tagvane-cli in %d of %d files\n' "$found" "$count"
+if [ "$have_taglib" -eq 1 ]; then
+    found=$({ "$work/bin/taglib_props" "${files[@]}" || true; } | grep -vc 'no audio properties\| 0 Hz' || true)
+    printf 'stream found by TagLib in %d of %d files\n' "$found" "$count"
+fi
+if [ "$have_mp3info" -eq 1 ]; then
+    found=$({ mp3info -p '%f %Q\n' "${files[@]}" 2>/dev/null || true; } | awk '$2 > 0' | wc -l)
+    printf 'stream found by mp3info in %d of %d files\n' "$found" "$count"
+fi
 
 # Memory stays flat: the peak resident size barely moves from 1,000 to 10,000 files.
 if [ -x /usr/bin/time ]; then
