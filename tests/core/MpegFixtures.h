@@ -86,6 +86,9 @@ inline std::size_t XingOffset(const THeaderFields& h) {
 }
 
 inline void Put(Bytes& file, std::size_t at, const Bytes& part) {
+    if (part.empty()) {
+        return;
+    }
     if (file.size() < at + part.size()) {
         file.resize(at + part.size());
     }
