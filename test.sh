@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tagvane and runs every test: the normal build, then the core again under
-# AddressSanitizer and UndefinedBehaviorSanitizer with a short fuzzing run.
+# AddressSanitizer and UndefinedBehaviorSanitizer with a short fuzzing run, then the core and
+# tagvane-cli cross-built for Windows and tested under Wine (a fresh prefix in build-windows).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -14,3 +15,7 @@ ctest --preset default -j"$jobs"
 cmake --preset sanitize
 cmake --build --preset sanitize -j"$jobs"
 ctest --preset sanitize -j"$jobs" -L 'core|fuzz'
+
+cmake --preset windows
+cmake --build --preset windows -j"$jobs"
+ctest --preset windows -j"$jobs"

@@ -15,9 +15,7 @@ using Platform::TFile;
 namespace {
 
 // The open outcomes that mean "no file at that path" (a folder does not count as one).
-bool NoFile(const EFileError& error) {
-    return error.Code() == ENOENT || error.Code() == ENOTDIR || error.Code() == EISDIR;
-}
+bool NoFile(const EFileError& error) { return error.NoFile(); }
 
 // Reads the block of an open file into tag; false (tag untouched) when it carries none.
 // One read of the last 128 bytes serves the marker test and the fields; tag changes only

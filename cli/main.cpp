@@ -3,5 +3,9 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "platform/Process.h"
 
-int main(int argc, char** argv) { return Cli::Run(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+    Platform::PrepareStandardStreams();
+    return Cli::Run(Platform::ProgramArguments(argc, argv));
+}

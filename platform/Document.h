@@ -5,8 +5,9 @@
 
 namespace Platform {
 
-// Starts `xdg-open TARGET` (found on PATH) as an argument vector, never through a shell, and
-// returns at once. The opener runs detached, so no zombie is left behind. Never raises.
+// Linux: starts `xdg-open TARGET` (found on PATH) as an argument vector, never through a shell, and
+// returns at once. The opener runs detached, so no zombie is left behind. Windows: the
+// shell's "open" verb (ShellExecuteW). Never raises.
 void OpenDocument(const std::string& target) noexcept;
 
 }  // namespace Platform

@@ -23,6 +23,8 @@ EFileError::EFileError(int code, const std::string& path, const std::string& wha
       path_(path),
       reason_(what + ": " + ErrorText(code)) {}
 
+bool EFileError::NoFile() const noexcept { return code_ == ENOENT || code_ == ENOTDIR || code_ == EISDIR; }
+
 TFile::TFile(const std::string& path, Access access) : path_(path) {
     // O_NONBLOCK keeps a FIFO or device from stalling the open; regular files ignore it.
     int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;

@@ -1,4 +1,5 @@
-// File access for the core: existing files only, 64-bit offsets, errors with errno.
+// File access for the core: existing files only, 64-bit offsets, errors with the system's
+// error code (errno on Linux, the Win32 error code on Windows). Paths are UTF-8 on Windows.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,8 @@ public:
     const std::string& Path() const noexcept { return path_; }
     // What failed without the file's name, e.g. "Cannot open: Permission denied".
     const std::string& Reason() const noexcept { return reason_; }
+    // The open found no file there: nothing at the path, a missing folder on the way, or a folder.
+    bool NoFile() const noexcept;
 
 private:
     int code_;
@@ -25,7 +28,11 @@ private:
 };
 
 // The code carried by a read that reaches past the end of the file.
+#ifdef _WIN32
+inline constexpr int kEndOfFileCode = 38;  // ERROR_HANDLE_EOF
+#else
 inline constexpr int kEndOfFileCode = 61;  // ENODATA on Linux
+#endif
 
 // An open existing file. Opening never creates a file; other programs may read and
 // write the file meanwhile (no locks are taken). The destructor closes it on every path.
@@ -43,6 +50,7 @@ public:
 
     const std::string& Path() const noexcept { return path_; }
     // Size and permission bits as they were when the file was opened (one fstat serves both).
+    // On Windows the bits are 0444, plus the owner's write bit 0200 unless the file is read-only.
     std::int64_t SizeAtOpen() const noexcept { return sizeAtOpen_; }
     unsigned ModeAtOpen() const noexcept { return modeAtOpen_; }
     // The size now.
@@ -64,7 +72,11 @@ public:
 private:
     [[noreturn]] void Fail(const char* what) const;
     std::string path_;
+#ifdef _WIN32
+    void* handle_ = nullptr;  // HANDLE
+#else
     int fd_ = -1;
+#endif
     std::int64_t sizeAtOpen_ = 0;
     unsigned modeAtOpen_ = 0;
 };

@@ -14,6 +14,8 @@ TFolderSearch::TFolderSearch(const std::string& folder) noexcept {
     }
 }
 
+bool TFolderSearch::Valid() const noexcept { return dir_ != nullptr; }
+
 TFolderSearch::~TFolderSearch() {
     if (dir_ != nullptr) {
         ::closedir(dir_);
@@ -48,6 +50,11 @@ bool TFolderSearch::IsFolder() const noexcept {
         return false;
     }
     return S_ISDIR(st.st_mode);
+}
+
+unsigned TFolderSearch::Attributes() const noexcept {
+    unsigned hidden = !name_.empty() && name_.front() == '.' ? kAttrHidden : 0;
+    return hidden | (IsFolder() ? kAttrFolder : 0);
 }
 
 std::string ParentFolder(const std::string& path) {

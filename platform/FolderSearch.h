@@ -1,14 +1,33 @@
 // Folders: the entries of one folder in the order the file system gives them; making folders.
 #pragma once
 
+#ifndef _WIN32
 #include <dirent.h>
+#endif
 #include <string>
 
 namespace Platform {
 
-// A search over the entries of one folder (opendir/readdir), "." and ".." included.
-// A folder that is missing, unreadable or not a folder gives a search without entries.
-// The destructor closes the search on every path.
+// The folder separator, and the characters that end a folder part of a path.
+#ifdef _WIN32
+inline constexpr char kFolderSeparator = '\\';
+inline constexpr const char* kPathSeparators = "\\:";
+#else
+inline constexpr char kFolderSeparator = '/';
+inline constexpr const char* kPathSeparators = "/";
+#endif
+
+// Entry attributes, numbered as the Windows file system numbers them.
+inline constexpr unsigned kAttrReadOnly = 1;
+inline constexpr unsigned kAttrHidden = 2;
+inline constexpr unsigned kAttrSystem = 4;
+inline constexpr unsigned kAttrVolumeLabel = 8;
+inline constexpr unsigned kAttrFolder = 16;
+inline constexpr unsigned kAttrArchive = 32;
+
+// A search over the entries of one folder, "." and ".." included (opendir/readdir on Linux,
+// FindFirstFileW on Windows). A folder that is missing, unreadable or not a folder gives a
+// search without entries. The destructor closes the search on every path.
 class TFolderSearch {
 public:
     explicit TFolderSearch(const std::string& folder) noexcept;
@@ -17,25 +36,37 @@ public:
     TFolderSearch& operator=(const TFolderSearch&) = delete;
 
     // The folder could be opened.
-    bool Valid() const noexcept { return dir_ != nullptr; }
-    // Moves to the next entry and gives its name (the file system's bytes, as they are);
-    // false at the end of the folder or when reading it fails.
+    bool Valid() const noexcept;
+    // Moves to the next entry and gives its name (the file system's bytes, as they are; UTF-8
+    // on Windows); false at the end of the folder or when reading it fails.
     bool Next(std::string& name) noexcept;
     // The entry last given is a folder. A symbolic link counts as what it points to;
     // a dangling link is no folder.
     bool IsFolder() const noexcept;
+    // The attributes of the entry last given. On Linux only two are there: hidden for a name
+    // that begins with ".", and folder as IsFolder tells.
+    unsigned Attributes() const noexcept;
 
 private:
+#ifdef _WIN32
+    void* handle_ = nullptr;  // the FindFirstFileW search
+    bool pending_ = false;    // the entry FindFirstFileW found has not been given yet
+    unsigned attributes_ = 0;
+    std::wstring found_;      // the name of the entry found last
+#else
     DIR* dir_ = nullptr;
     unsigned char type_ = 0;  // d_type of the current entry
     std::string name_;
+#endif
 };
 
-// The part of path before its last "/" ("/" for a name right below the root, "." for none).
+// The part of path before its last separator (the root itself for a name right below it,
+// "." for none).
 std::string ParentFolder(const std::string& path);
 
 // The running user may write path, by access(2). For root, whom permission bits do not
-// stop, a file or folder without any write bit also counts as not writable.
+// stop, a file or folder without any write bit also counts as not writable. On Windows:
+// path exists and is not read-only.
 bool PathWritable(const std::string& path) noexcept;
 
 // Creates the folder and every missing parent (new folders get mode 0700) where the

@@ -6,6 +6,13 @@
 // use the store at the same time. Expected outcomes
 // (no such key, no access, buffer too small) come back as a status; a store that cannot be
 // used at all (not a database, locked for too long, broken) raises ERegistryStoreError.
+//
+// On Windows the store is the registry itself, per user, so no administrator rights are
+// needed: the LocalMachine root stands for HKEY_CURRENT_USER (settings under
+// Software\<vendor>\<product>), the ClassesRoot root for HKEY_CURRENT_USER\Software\Classes,
+// where keys are created and written; a value missing there is read from the merged
+// HKEY_CLASSES_ROOT view. Texts (REG_SZ, REG_EXPAND_SZ) are UTF-8 here and UTF-16 in the
+// registry; sizes count UTF-8 bytes. The store path is not used.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +48,7 @@ enum class TRegStatus {
     MoreData,          // the value is longer than the buffer
     NoMoreItems,       // enumeration index past the last subkey
     InvalidParameter,  // an empty name where a key name is needed
+    Failed,            // any other refusal of the system (Windows)
 };
 
 // The store cannot be used: what went wrong, with the store's path.
@@ -71,7 +79,7 @@ struct TRegValueInfo {
 
 struct TRegKeyInfo {
     std::size_t SubKeys = 0;
-    std::size_t MaxSubKeyLength = 0;  // bytes of the longest subkey name
+    std::size_t MaxSubKeyLength = 0;  // bytes of the longest subkey name (UTF-16 units on Windows)
     std::size_t Values = 0;
 };
 
@@ -100,7 +108,11 @@ public:
     // Opens an existing key.
     TRegStatus OpenKey(const TRegKey& parent, const std::string& path, TRegAccess access,
                        TRegKey& key);
+#ifdef _WIN32
+    void CloseKey(TRegKey& key) noexcept;
+#else
     void CloseKey(TRegKey& key) noexcept { key = TRegKey(); }
+#endif
 
     // Values: the default value has the empty name.
     TRegStatus QueryValueInfo(const TRegKey& key, const std::string& name, TRegValueInfo& info);
@@ -118,6 +130,11 @@ public:
     TRegStatus DeleteKey(const TRegKey& parent, const std::string& name);
 
 private:
+#ifdef _WIN32
+    struct TOpenKeys;  // the registry handles this accessor opened, closed at its end at the latest
+    std::unique_ptr<TOpenKeys> keys_;
+    bool writable_ = false;
+#else
     void OpenStore(bool writable);
     void EnsureSchema();
     bool Empty() const noexcept { return db_ == nullptr || empty_; }
@@ -129,6 +146,7 @@ private:
     std::unique_ptr<TStatementCache> statements_;  // prepared once per accessor, reused
     bool writable_ = false;
     bool empty_ = true;  // no store file, or one without keys yet (read-only use)
+#endif
 };
 
 }  // namespace Platform

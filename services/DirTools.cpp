@@ -8,19 +8,35 @@ namespace DirTools {
 
 namespace {
 
-constexpr char kSeparator = '/';
+using Platform::kFolderSeparator;
 
-// The folder with a final "/"; UTF-8 never uses the byte of "/" inside a character.
-std::string WithSeparator(const std::string& folder) {
-    return !folder.empty() && folder.back() == kSeparator ? folder : folder + kSeparator;
+// Search masks in the file system's attribute numbering (hidden 2, system 4, folder 16, ...).
+constexpr unsigned kSubfoldersWithHidden = 22;
+constexpr unsigned kSubfoldersVisible = 20;
+constexpr unsigned kFilesVisible = 69;
+constexpr unsigned kFilesAll = 63;
+constexpr unsigned kFolderValid = 22;
+
+// Of these four, an entry is skipped when it carries one the mask does not hold; the other
+// attributes never exclude an entry. On Linux, hidden means a name that begins with ".".
+constexpr unsigned kFilteredAttributes =
+    Platform::kAttrHidden | Platform::kAttrSystem | Platform::kAttrVolumeLabel | Platform::kAttrFolder;
+
+bool Admitted(const Platform::TFolderSearch& search, unsigned mask) {
+    return (search.Attributes() & kFilteredAttributes & ~mask) == 0;
 }
 
-// Hidden entries are those whose name begins with "." (so "." and ".." are hidden too).
-bool IsHidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
+// The folder with a final separator; UTF-8 never uses the byte of "/" or "\" inside a
+// character.
+std::string WithSeparator(const std::string& folder) {
+    return !folder.empty() && folder.back() == kFolderSeparator ? folder : folder + kFolderSeparator;
+}
 
 char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The name matches "*.<extension>" with letter case ignored; "*" as extension matches all.
+// Matched here on the entry's own name on both systems, so a Windows short-name alias
+// ("SONG~1.MP3" of "song.mp3x") never brings in a file with another extension.
 bool MatchesExtension(const std::string& name, const std::string& extension) {
     if (extension == "*") {
         return true;
@@ -49,10 +65,11 @@ void ListSubfolders(const std::string& folder, bool IncludeHidden, int depth,
         return;
     }
     const std::string base = WithSeparator(folder);
+    const unsigned mask = IncludeHidden ? kSubfoldersWithHidden : kSubfoldersVisible;
     Platform::TFolderSearch search(base);
     std::string name;
     while (search.Next(name)) {
-        if (name == "." || name == ".." || (!IncludeHidden && IsHidden(name)) || !search.IsFolder()) {
+        if (name == "." || name == ".." || !Admitted(search, mask) || !search.IsFolder()) {
             continue;
         }
         list.push_back(base + name);
@@ -66,16 +83,13 @@ void ListFiles(const std::string& folder, const std::string& extension, bool Vis
         return;
     }
     const std::string base = WithSeparator(folder);
+    const unsigned mask = VisibleFilesOnly ? kFilesVisible : kFilesAll;
     Platform::TFolderSearch search(base);
     std::string name;
     while (search.Next(name)) {
-        if (!MatchesExtension(name, extension)) {
-            continue;
+        if (MatchesExtension(name, extension) && Admitted(search, mask)) {
+            list.push_back(base + name);
         }
-        if (VisibleFilesOnly && (IsHidden(name) || search.IsFolder())) {
-            continue;
-        }
-        list.push_back(base + name);
     }
 }
 
@@ -85,12 +99,17 @@ bool FolderValid(const std::string& folder) {
     }
     Platform::TFolderSearch search(WithSeparator(folder));
     std::string name;
-    return search.Next(name);
+    while (search.Next(name)) {
+        if (Admitted(search, kFolderValid)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string StripExtension(const std::string& name) {
-    // Only "/" separates folders here; ":" is an ordinary character of a name.
-    std::size_t last = name.find_last_of("./");
+    // Only the separators end a name's folder part (on Linux ":" is an ordinary character).
+    std::size_t last = name.find_last_of(std::string(".") + Platform::kPathSeparators);
     if (last == std::string::npos || name[last] != '.') {
         return name;
     }

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/DesktopEntry.h"
 #include "platform/Registry.h"
+#ifndef _WIN32
+#include "platform/DesktopEntry.h"
+#endif
 
 namespace RegTools {
 
@@ -184,11 +186,13 @@ void AddShellVerb(const std::string& extension, const std::string& verb,
         TFrame frame(TRegRoot::ClassesRoot, VerbPath(fileClass, verb) + "\\command");
         WriteString(frame, "", "\"" + programPath + "\" \"%1\"");
     });
-    // File managers read desktop entries, not the store.
+#ifndef _WIN32
+    // File managers read desktop entries, not the store; Explorer reads the registry itself.
     const std::string folder = Platform::DesktopEntryFolder();
     Platform::WriteFileReplacing(folder, Platform::kDesktopEntryName,
                                  Platform::DesktopEntryText(programPath));
     Platform::RefreshDesktopDatabase(folder);
+#endif
 }
 
 void RemoveShellVerb(const std::string& extension, const std::string& verb) {
@@ -197,10 +201,12 @@ void RemoveShellVerb(const std::string& extension, const std::string& verb) {
         TFrame frame(TRegRoot::ClassesRoot, "");
         DeleteTree(frame.Registry(), frame.KeyOrRoot(), FromRoot(VerbPath(fileClass, verb)));
     });
+#ifndef _WIN32
     const std::string folder = Platform::DesktopEntryFolder();
     if (Platform::RemoveFile(folder + "/" + Platform::kDesktopEntryName)) {
         Platform::RefreshDesktopDatabase(folder);
     }
+#endif
 }
 
 void CreateSettingsKey(const std::string& vendor, const std::string& product) {

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "MpegFixtures.h"
 #include "TestUtil.h"
@@ -120,7 +122,7 @@ TEST(CliInfo, JsonHoldsTheRecordFields) {
     // A sparse file beyond 4 GiB: the size shows in full.
     std::string big = dir.File("big.mp3");
     WriteFile(big, CbrFile(2000));
-    ASSERT_EQ(::truncate(big.c_str(), 5000000000LL), 0);
+    std::filesystem::resize_file(TestUtil::PathOf(big), 5000000000ULL);
     std::string missing = dir.File("missing.mp3");
 
     auto result = Cli({"info", "--json", vbr, missing, big});
@@ -159,6 +161,8 @@ TEST(CliInfo, JsonHoldsTheRecordFields) {
     }
 }
 
+#ifndef _WIN32
+// Linux rule: the locale comes from LC_ALL.
 TEST(CliInfo, PrintsAPointWhateverTheLocale) {
     TempDir dir;
     std::string path = dir.File("cbr.mp3");
@@ -168,6 +172,7 @@ TEST(CliInfo, PrintsAPointWhateverTheLocale) {
     ::unsetenv("LC_ALL");
     EXPECT_NE(result.out.find("Frequency: 44.1 kHz"), std::string::npos) << result.out;
 }
+#endif
 
 TEST(CliInfo, UsageErrors) {
     TempDir dir;

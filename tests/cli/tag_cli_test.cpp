@@ -1,7 +1,7 @@
 // tagvane-cli tag, write, remove and genres, run as the real program.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <nlohmann/json.hpp>
 
 #include "TestUtil.h"
 #include "analysis/MP3Tools.h"
@@ -18,6 +18,9 @@ TestUtil::RunResult Cli(std::vector<std::string> args) {
 }
 
 Bytes Audio() { return Bytes(600, 0x55); }
+
+// A text as a JSON string: quoted, a Windows path's backslashes doubled.
+std::string Json(const std::string& text) { return nlohmann::json(text).dump(); }
 
 MP3Tools::TTagData Read(const std::string& path) {
     MP3Tools::TTagData tag;
@@ -71,7 +74,7 @@ TEST(CliTag, PlainAndJsonOutput) {
               "    \"Present\": true\n"
               "  },\n"
               "  {\n"
-              "    \"path\": \"" + dir.File("missing.mp3") + "\",\n"
+              "    \"path\": " + Json(dir.File("missing.mp3")) + ",\n"
               "    \"error\": \"No such file\"\n"
               "  },\n"
               "  {\n"
@@ -144,7 +147,7 @@ TEST(CliWrite, ReadOnlyAndMissingFilesFailOthersAreDone) {
     std::string fine = dir.File("fine.mp3");
     TestUtil::WriteFile(readOnly, Audio());
     TestUtil::WriteFile(fine, Audio());
-    ::chmod(readOnly.c_str(), 0444);
+    TestUtil::MakeReadOnly(readOnly);
 
     auto result = Cli({"write", "--title", "T", readOnly, dir.File("missing.mp3"), fine});
     EXPECT_EQ(result.status, 1);
@@ -165,7 +168,7 @@ TEST(CliRemove, CutsTagsAndReportsFailures) {
     TestUtil::WriteFile(tagged, Audio());
     TestUtil::WriteFile(untagged, Audio());
     MP3Tools::WriteTag(MP3Tools::TTagData{}, tagged, false);
-    ::chmod(tagged.c_str(), 0444);
+    TestUtil::MakeReadOnly(tagged);
 
     auto result = Cli({"remove", tagged, untagged});
     EXPECT_EQ(result.status, 1);
@@ -192,6 +195,26 @@ TEST(CliHelp, PrintsUsage) {
     EXPECT_EQ(Cli({}).status, 2);
 }
 
+TEST(CliTag, FileNamesOutsideTheCodePageWork) {
+    // On Windows these reach the program whole only through the UTF-16 command line.
+    TempDir dir;
+    const std::string names[] = {dir.File("Café ✓.mp3"), dir.File("Шум 音楽.mp3")};
+    for (const std::string& name : names) {
+        TestUtil::WriteFile(name, Audio());
+    }
+    auto result = Cli({"write", "--title", "T", names[0], names[1]});
+    EXPECT_EQ(result.status, 0) << result.err;
+    result = Cli({"tag", names[0], names[1]});
+    EXPECT_EQ(result.status, 0);
+    const std::string rows = "  Title:   T\n  Artist:  \n  Album:   \n  Year:    \n  Comment: \n  Genre:   -\n  Track:   \n";
+    EXPECT_EQ(result.out, names[0] + "\n" + rows + "\n" + names[1] + "\n" + rows);
+    result = Cli({"tag", "--json", names[1] + ".missing"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("\"path\": " + Json(names[1] + ".missing")), std::string::npos) << result.out;
+}
+
+#ifndef _WIN32
+// Linux rule: names and arguments are bytes, not necessarily UTF-8.
 TEST(CliTag, FileNamesAreShownAsTheyAre) {
     TempDir dir;
     std::string utf8 = dir.File("Café ✓.mp3");
@@ -219,3 +242,4 @@ TEST(CliWrite, TextsThatAreNotUtf8BecomeQuestionMarks) {
     EXPECT_EQ(std::string(Read(a).Title), "a?b?");
     EXPECT_EQ(std::string(Read(a).Artist), "\xe9?");  // é is ISO-8859-1, the euro sign is not
 }
+#endif

@@ -8,13 +8,27 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
 namespace TestUtil {
+
+std::string TempDir::File(const std::string& name) const { return PathText(path_) + Separator() + name; }
+
+fs::path PathOf(const std::string& path) {
+    return fs::path(std::u8string(path.begin(), path.end()));
+}
+
+#ifndef _WIN32
+
+std::string Separator() { return "/"; }
+
+std::string PathText(const fs::path& path) { return path.string(); }
 
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "tagvane-test-XXXXXX").string();
@@ -33,8 +47,20 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
+void MakeReadOnly(const std::string& path) { ::chmod(path.c_str(), 0444); }
+
+void MakeHidden(const std::string&) {}
+
+#endif
+
+std::string Native(const std::string& relative) {
+    std::string native = relative;
+    std::replace(native.begin(), native.end(), '/', Separator()[0]);
+    return native;
+}
+
 void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         throw std::runtime_error("cannot write " + path);
@@ -42,7 +68,7 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
 }
 
 Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     if (!in) {
         throw std::runtime_error("cannot read " + path);
     }
@@ -73,6 +99,8 @@ std::vector<std::string> CorpusFiles() {
     std::sort(files.begin(), files.end());
     return files;
 }
+
+#ifndef _WIN32
 
 int WithoutRoot(const std::function<int()>& check) {
     if (::geteuid() != 0) {
@@ -145,5 +173,7 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& input) {
     ::close(inFd);
     return result;
 }
+
+#endif
 
 }  // namespace TestUtil

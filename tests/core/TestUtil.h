@@ -19,16 +19,30 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& Path() const { return path_; }
-    // Path of a name inside the folder, as text.
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    // Path of a name inside the folder, as text (UTF-8 on Windows); "/" in name stays as given.
+    std::string File(const std::string& name) const;
 
 private:
     std::filesystem::path path_;
 };
 
+// The folder separator of the system as text, and a relative path with "/" written in it.
+std::string Separator();
+std::string Native(const std::string& relative);
+
+// A path given as UTF-8 text (as the program takes paths on Windows), and back.
+std::filesystem::path PathOf(const std::string& path);
+std::string PathText(const std::filesystem::path& path);
+
 void WriteFile(const std::string& path, const Bytes& bytes);
 Bytes ReadFile(const std::string& path);
 Bytes TextBytes(const std::string& text);
+
+// The read-only attribute: the owner's write permission on Linux (chmod 0444), the
+// FILE_ATTRIBUTE_READONLY attribute on Windows.
+void MakeReadOnly(const std::string& path);
+// The hidden attribute on Windows; on Linux a name that begins with "." is hidden already.
+void MakeHidden(const std::string& path);
 
 // The folder of third-party sample files beside the checkout; empty when absent.
 std::string CorpusDir();

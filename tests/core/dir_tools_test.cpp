@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "TestUtil.h"
 #include "services/DirTools.h"
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
+using TestUtil::Native;  // "/" in a relative path becomes the system's separator
 
 namespace {
 
@@ -38,7 +41,10 @@ protected:
         for (const char* file : {"song.mp3", "LOUD.MP3", ".secret.mp3", "notes.txt", "song.mp3.bak", "mp3"}) {
             MakeFile(dir, file);
         }
-        base = dir.Path().string();
+        // Hidden by name on Linux; on Windows by the attribute.
+        TestUtil::MakeHidden(dir.File(".hidden"));
+        TestUtil::MakeHidden(dir.File(".secret.mp3"));
+        base = TestUtil::PathText(dir.Path());
     }
 
     TestUtil::TempDir dir;
@@ -51,12 +57,12 @@ TEST_F(DirToolsTest, SubfolderDepthCountsLevels) {
     EXPECT_TRUE(list.empty());
 
     DirTools::ListSubfolders(base, false, 1, list);
-    EXPECT_EQ(Sorted(list), (Strings{base + "/a", base + "/b", base + "/folder.mp3"}));
+    EXPECT_EQ(Sorted(list), (Strings{base + Native("/a"), base + Native("/b"), base + Native("/folder.mp3")}));
 
     list.clear();
     DirTools::ListSubfolders(base, false, 2, list);
-    EXPECT_EQ(Sorted(list), (Strings{base + "/a", base + "/a/a1", base + "/a/a2", base + "/b",
-                                     base + "/folder.mp3"}));
+    EXPECT_EQ(Sorted(list), (Strings{base + Native("/a"), base + Native("/a/a1"), base + Native("/a/a2"), base + Native("/b"),
+                                     base + Native("/folder.mp3")}));
 }
 
 TEST_F(DirToolsTest, EachSubfolderIsDirectlyFollowedByItsOwn) {
@@ -73,7 +79,7 @@ TEST_F(DirToolsTest, EachSubfolderIsDirectlyFollowedByItsOwn) {
         auto at = std::find(list.begin(), list.begin() + static_cast<long>(i), parent);
         ASSERT_NE(at, list.begin() + static_cast<long>(i)) << list[i] << " comes before its parent";
         for (auto between = at + 1; between != list.begin() + static_cast<long>(i); ++between) {
-            EXPECT_EQ(between->rfind(parent + "/", 0), 0u) << *between << " splits " << parent;
+            EXPECT_EQ(between->rfind(parent + TestUtil::Separator(), 0), 0u) << *between << " splits " << parent;
         }
     }
 }
@@ -81,34 +87,34 @@ TEST_F(DirToolsTest, EachSubfolderIsDirectlyFollowedByItsOwn) {
 TEST_F(DirToolsTest, FinalSlashGivesTheSameEntries) {
     Strings without, with;
     DirTools::ListSubfolders(base, true, 2, without);
-    DirTools::ListSubfolders(base + "/", true, 2, with);
+    DirTools::ListSubfolders(base + Native("/"), true, 2, with);
     EXPECT_EQ(without, with);
     Strings files, filesSlash;
     DirTools::ListFiles(base, "mp3", false, files);
-    DirTools::ListFiles(base + "/", "mp3", false, filesSlash);
+    DirTools::ListFiles(base + Native("/"), "mp3", false, filesSlash);
     EXPECT_EQ(files, filesSlash);
-    EXPECT_EQ(files.front().find("//"), std::string::npos);
+    EXPECT_EQ(files.front().find(Native("//")), std::string::npos);
 }
 
 TEST_F(DirToolsTest, HiddenSubfoldersOnlyWhenAsked) {
     Strings list;
     DirTools::ListSubfolders(base, true, 2, list);
-    EXPECT_NE(std::find(list.begin(), list.end(), base + "/.hidden"), list.end());
-    EXPECT_NE(std::find(list.begin(), list.end(), base + "/.hidden/inner"), list.end());
-    EXPECT_EQ(std::find(list.begin(), list.end(), base + "/."), list.end());
-    EXPECT_EQ(std::find(list.begin(), list.end(), base + "/.."), list.end());
+    EXPECT_NE(std::find(list.begin(), list.end(), base + Native("/.hidden")), list.end());
+    EXPECT_NE(std::find(list.begin(), list.end(), base + Native("/.hidden/inner")), list.end());
+    EXPECT_EQ(std::find(list.begin(), list.end(), base + Native("/.")), list.end());
+    EXPECT_EQ(std::find(list.begin(), list.end(), base + Native("/..")), list.end());
 }
 
 TEST_F(DirToolsTest, FilesByExtensionIgnoringCase) {
     Strings list{"earlier entry"};
     DirTools::ListFiles(base, "mp3", true, list);
-    EXPECT_EQ(Sorted(list), (Strings{base + "/LOUD.MP3", base + "/song.mp3", "earlier entry"}));
+    EXPECT_EQ(Sorted(list), (Strings{base + Native("/LOUD.MP3"), base + Native("/song.mp3"), "earlier entry"}));
 
     list.clear();
     DirTools::ListFiles(base, "MP3", false, list);
     // Everything so named: also the hidden file and the folder.
-    EXPECT_EQ(Sorted(list), (Strings{base + "/.secret.mp3", base + "/LOUD.MP3", base + "/folder.mp3",
-                                     base + "/song.mp3"}));
+    EXPECT_EQ(Sorted(list), (Strings{base + Native("/.secret.mp3"), base + Native("/LOUD.MP3"), base + Native("/folder.mp3"),
+                                     base + Native("/song.mp3")}));
 }
 
 TEST_F(DirToolsTest, NoMatchKeepsTheList) {
@@ -117,6 +123,8 @@ TEST_F(DirToolsTest, NoMatchKeepsTheList) {
     EXPECT_EQ(list, (Strings{"one", "two"}));
 }
 
+#ifndef _WIN32
+// Linux rule: symbolic links, which Windows gives to administrators only.
 TEST_F(DirToolsTest, LinkToFolderCountsAsFolder) {
     fs::create_directory_symlink(dir.Path() / "a", dir.Path() / "link");
     fs::create_directory_symlink(dir.Path() / "b", dir.Path() / "linked.mp3");
@@ -124,23 +132,26 @@ TEST_F(DirToolsTest, LinkToFolderCountsAsFolder) {
     fs::create_symlink(dir.Path() / "missing", dir.Path() / "dangling");
     Strings folders;
     DirTools::ListSubfolders(base, false, 1, folders);
-    EXPECT_NE(std::find(folders.begin(), folders.end(), base + "/link"), folders.end());
-    EXPECT_EQ(std::find(folders.begin(), folders.end(), base + "/dangling"), folders.end());
+    EXPECT_NE(std::find(folders.begin(), folders.end(), base + Native("/link")), folders.end());
+    EXPECT_EQ(std::find(folders.begin(), folders.end(), base + Native("/dangling")), folders.end());
     Strings files;
     DirTools::ListFiles(base, "mp3", true, files);
-    EXPECT_NE(std::find(files.begin(), files.end(), base + "/file-link.mp3"), files.end());
-    EXPECT_EQ(std::find(files.begin(), files.end(), base + "/linked.mp3"), files.end());
+    EXPECT_NE(std::find(files.begin(), files.end(), base + Native("/file-link.mp3")), files.end());
+    EXPECT_EQ(std::find(files.begin(), files.end(), base + Native("/linked.mp3")), files.end());
 }
 
 TEST_F(DirToolsTest, LinkLoopIsBoundedByDepth) {
     // b/loop points back at b: each level finds loop again, until the depth runs out.
     fs::create_directory_symlink(dir.Path() / "b", dir.Path() / "b" / "loop");
     Strings list;
-    DirTools::ListSubfolders(base + "/b", false, 5, list);
+    DirTools::ListSubfolders(base + Native("/b"), false, 5, list);
     ASSERT_EQ(list.size(), 5u);
-    EXPECT_EQ(list.back(), base + "/b/loop/loop/loop/loop/loop");
+    EXPECT_EQ(list.back(), base + Native("/b/loop/loop/loop/loop/loop"));
 }
+#endif
 
+#ifndef _WIN32
+// Linux rule: names are bytes, not necessarily UTF-8.
 TEST_F(DirToolsTest, OddNamesAreListedAsTheyAre) {
     const std::string newline = "two\nlines.mp3";
     const std::string latin1 = "caf\xE9.mp3";  // ISO-8859-1 e acute: not UTF-8
@@ -148,13 +159,14 @@ TEST_F(DirToolsTest, OddNamesAreListedAsTheyAre) {
     MakeFile(dir, latin1);
     Strings list;
     DirTools::ListFiles(base, "mp3", true, list);
-    EXPECT_NE(std::find(list.begin(), list.end(), base + "/" + newline), list.end());
-    EXPECT_NE(std::find(list.begin(), list.end(), base + "/" + latin1), list.end());
+    EXPECT_NE(std::find(list.begin(), list.end(), base + Native("/") + newline), list.end());
+    EXPECT_NE(std::find(list.begin(), list.end(), base + Native("/") + latin1), list.end());
     fs::create_directory(dir.Path() / "dir\xff\n");
     Strings folders;
     DirTools::ListSubfolders(base, false, 1, folders);
-    EXPECT_NE(std::find(folders.begin(), folders.end(), base + "/dir\xff\n"), folders.end());
+    EXPECT_NE(std::find(folders.begin(), folders.end(), base + Native("/dir\xff\n")), folders.end());
 }
+#endif
 
 TEST_F(DirToolsTest, UnusableFoldersListNothing) {
     struct Case {
@@ -162,9 +174,9 @@ TEST_F(DirToolsTest, UnusableFoldersListNothing) {
         std::string folder;
     };
     const Case cases[] = {
-        {"missing folder", base + "/nothing-here"},
-        {"file given as folder", base + "/song.mp3"},
-        {"file given with a final slash", base + "/song.mp3/"},
+        {"missing folder", base + Native("/nothing-here")},
+        {"file given as folder", base + Native("/song.mp3")},
+        {"file given with a final slash", base + Native("/song.mp3/")},
         {"empty text", ""},
     };
     for (const Case& c : cases) {
@@ -176,6 +188,8 @@ TEST_F(DirToolsTest, UnusableFoldersListNothing) {
     }
 }
 
+#ifndef _WIN32
+// Linux rule: permission bits.
 TEST_F(DirToolsTest, FolderWithoutPermissionListsNothing) {
     // The child runs as nobody, which must reach the folders: open the path up to them.
     ::chmod(base.c_str(), 0755);
@@ -183,7 +197,7 @@ TEST_F(DirToolsTest, FolderWithoutPermissionListsNothing) {
     MakeFile(dir, "closed/inside.mp3");
     fs::create_directory(dir.Path() / "closed" / "sub");
     ::chmod((dir.Path() / "closed").c_str(), 0);
-    const std::string closed = base + "/closed";
+    const std::string closed = base + Native("/closed");
     int result = TestUtil::WithoutRoot([&] {
         Strings list;
         DirTools::ListFiles(closed, "mp3", false, list);
@@ -198,12 +212,17 @@ TEST_F(DirToolsTest, FolderWithoutPermissionListsNothing) {
     }
     EXPECT_EQ(result, 0) << "1: something was listed, 2: the folder counted as valid";
 }
+#endif
 
 TEST_F(DirToolsTest, FolderValid) {
     EXPECT_TRUE(DirTools::FolderValid(base));
-    EXPECT_TRUE(DirTools::FolderValid(base + "/"));
-    EXPECT_TRUE(DirTools::FolderValid(base + "/a/a1"));
+    EXPECT_TRUE(DirTools::FolderValid(base + Native("/")));
+    EXPECT_TRUE(DirTools::FolderValid(base + Native("/a/a1")));
+#ifdef _WIN32
+    EXPECT_TRUE(DirTools::FolderValid("C:\\"));  // Windows rule: a drive's root is the top
+#else
     EXPECT_TRUE(DirTools::FolderValid("/"));
+#endif
 }
 
 TEST(DirTools, StripExtension) {
@@ -216,13 +235,22 @@ TEST(DirTools, StripExtension) {
         {"a.b.c", "a.b"},
         {"song.", "song"},
         {".mp3", ""},
+#ifndef _WIN32
         {"/music.old/song", "/music.old/song"},
         {"/music.old/song.mp3", "/music.old/song"},
+#endif
         {"song", "song"},
         {"", ""},
         {"/music/.mp3", "/music/"},
-        {"disc:1.mp3", "disc:1"},  // ":" is an ordinary character of a name here
-        {"a.b:c", "a"},
+        {"disc:1.mp3", "disc:1"},
+#ifdef _WIN32
+        // Windows rule: "\" and ":" end the folder part, "/" does not.
+        {"D:\\music.old\\song", "D:\\music.old\\song"},
+        {"D:\\music\\.mp3", "D:\\music\\"},
+        {"a.b:c", "a.b:c"},
+#else
+        {"a.b:c", "a"},  // Linux rule: ":" is an ordinary character of a name
+#endif
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DirTools::StripExtension(c.name), c.result) << c.name;

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <string>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <vector>
 
 #include "MpegFixtures.h"
@@ -18,7 +20,12 @@ using MP3Tools::TMpegInfo;
 using TestUtil::Bytes;
 using TestUtil::TempDir;
 
+// The encoders are Linux programs; under Windows the tests that need them are skipped.
 bool OnPath(const std::string& tool) {
+#ifdef _WIN32
+    (void)tool;
+    return false;
+#else
     const char* path = std::getenv("PATH");
     std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
     std::size_t start = 0;
@@ -34,6 +41,7 @@ bool OnPath(const std::string& tool) {
         start = end + 1;
     }
     return false;
+#endif
 }
 
 #define REQUIRE_TOOL(tool)                                                              \

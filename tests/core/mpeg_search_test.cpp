@@ -2,10 +2,13 @@
 // failed search leaves, and the reads past the end of the file.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -433,6 +436,8 @@ TEST(GetMpegInfo, ReadsPastTheEndAreFileErrors) {
     }
 }
 
+#ifndef _WIN32
+// Linux rule: the owner's permission bits decide who reads (Windows: tests/core/*_win_test.cpp).
 TEST(GetMpegInfo, UnreadableFileRaises) {
     TempDir dir;
     ::chmod(dir.Path().c_str(), 0755);  // the way to the file is open to others
@@ -453,12 +458,13 @@ TEST(GetMpegInfo, UnreadableFileRaises) {
     }
     EXPECT_EQ(result, 0) << "1: no error, 2: another error code";
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // Files of 2 GiB and more
 
 TEST(GetMpegInfo, SparseFilesBeyondTwoGiB) {
-    constexpr off_t kSize = 3LL * 1024 * 1024 * 1024 + 12345;  // 3221237817 bytes
+    constexpr std::int64_t kSize = 3LL * 1024 * 1024 * 1024 + 12345;  // 3221237817 bytes
     TempDir dir;
     struct Case {
         const char* name;
@@ -479,7 +485,7 @@ TEST(GetMpegInfo, SparseFilesBeyondTwoGiB) {
     for (const Case& c : cases) {
         std::string path = dir.File("big.mp3");
         WriteFile(path, c.start);
-        ASSERT_EQ(::truncate(path.c_str(), kSize), 0);
+        std::filesystem::resize_file(TestUtil::PathOf(path), static_cast<std::uintmax_t>(kSize));
         TMpegInfo info = InfoOf(path);
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(info.Found);

@@ -1,4 +1,4 @@
-// The file layer: errors carry errno and name the file; files are never created.
+// The file layer: errors carry the system's code and name the file; files are never created.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -16,9 +16,16 @@ TEST(PlatformFile, OpenErrorsCarryTheCodeAndNameTheFile) {
         std::string path;
         int code;
     } cases[] = {
+#ifdef _WIN32
+        // Windows rule: Win32 error codes; a folder is refused by the layer itself.
+        {dir.File("missing"), 2},           // ERROR_FILE_NOT_FOUND
+        {dir.Path().string(), 336},         // ERROR_DIRECTORY_NOT_SUPPORTED
+        {dir.File("missing\\inside"), 3},  // ERROR_PATH_NOT_FOUND
+#else
         {dir.File("missing"), ENOENT},
         {dir.Path().string(), EISDIR},
         {dir.File("missing/inside"), ENOENT},
+#endif
     };
     for (const auto& c : cases) {
         try {
@@ -28,6 +35,7 @@ TEST(PlatformFile, OpenErrorsCarryTheCodeAndNameTheFile) {
             EXPECT_EQ(error.Code(), c.code) << c.path;
             EXPECT_NE(std::string(error.what()).find(c.path), std::string::npos) << error.what();
             EXPECT_EQ(error.Path(), c.path);
+            EXPECT_TRUE(error.NoFile()) << c.path;
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
@@ -64,11 +72,19 @@ TEST(PlatformFile, Attributes) {
     EXPECT_FALSE(Platform::FileExists(dir.Path().string()));
     TestUtil::WriteFile(path, {});
     EXPECT_TRUE(Platform::FileExists(path));
+#ifdef _WIN32
+    TestUtil::MakeReadOnly(path);
+    EXPECT_TRUE(*Platform::ReadOnlyAttribute(path));
+    EXPECT_TRUE(Platform::ClearReadOnlyAttribute(path));
+    EXPECT_FALSE(*Platform::ReadOnlyAttribute(path));
+#else
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     EXPECT_TRUE(*Platform::ReadOnlyAttribute(path));
     EXPECT_TRUE(Platform::ClearReadOnlyAttribute(path));
     EXPECT_FALSE(*Platform::ReadOnlyAttribute(path));
+    // Linux rule: only the owner's write bit is added.
     EXPECT_EQ(std::filesystem::status(path).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                   std::filesystem::perms::group_read);
+#endif
 }

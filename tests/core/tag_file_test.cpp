@@ -5,14 +5,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <functional>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "TestUtil.h"
 #include "analysis/MP3Tools.h"
@@ -61,7 +63,16 @@ TTagData Read(const std::string& path) {
     return tag;
 }
 
-void MakeReadOnly(const std::string& path) { ::chmod(path.c_str(), 0444); }
+using TestUtil::MakeReadOnly;
+
+// The codes the file layer carries: errno on Linux, the Win32 error code on Windows.
+#ifdef _WIN32
+constexpr int kNotFound = 2;  // ERROR_FILE_NOT_FOUND
+constexpr int kFolder = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED: the open met a folder
+#else
+constexpr int kNotFound = ENOENT;
+constexpr int kFolder = EISDIR;
+#endif
 bool IsReadOnly(const std::string& path) { return *Platform::ReadOnlyAttribute(path); }
 
 int ErrorCode(const std::function<void()>& call) {
@@ -101,7 +112,7 @@ TEST(TagPresent, BySizeAndMarker) {
 
 TEST(TagPresent, MissingFileRaisesNotFound) {
     TempDir dir;
-    EXPECT_EQ(ErrorCode([&] { TagPresent(dir.File("missing.mp3")); }), ENOENT);
+    EXPECT_EQ(ErrorCode([&] { TagPresent(dir.File("missing.mp3")); }), kNotFound);
 }
 
 TEST(ReadTag, MissingFileOrFolderGivesTheEmptyRecord) {
@@ -124,6 +135,8 @@ TEST(ReadTag, KeepsTheMarkerAsRead) {
     EXPECT_EQ(std::string(tag.Title), "small");
 }
 
+#ifndef _WIN32
+// Linux rule: the owner's permission bits decide who reads (Windows: tests/core/*_win_test.cpp).
 TEST(ReadTag, UnreadableFileRaisesAndLeavesTheRecordEmpty) {
     TempDir dir;
     ::chmod(dir.Path().c_str(), 0755);  // the way to the file is open to others
@@ -140,6 +153,7 @@ TEST(ReadTag, UnreadableFileRaisesAndLeavesTheRecordEmpty) {
     }
     EXPECT_EQ(result, 0) << "expected EACCES and the empty record";
 }
+#endif
 
 TEST(WriteTag, AppendsOverwritesAndKeepsEveryByteBefore) {
     TempDir dir;
@@ -213,10 +227,12 @@ TEST(WriteTag, ReadOnlyFileIsWrittenOnlyWhenAllowed) {
     WriteTag(Tag("yes"), path, true);
     EXPECT_FALSE(IsReadOnly(path));
     EXPECT_EQ(std::string(Read(path).Title), "yes");
-    // Only the owner's write permission was added.
+#ifndef _WIN32
+    // Linux rule: only the owner's write permission was added.
     struct stat st {};
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
+#endif
 }
 
 TEST(WriteTag, MissingFileIsNotCreated) {
@@ -228,7 +244,7 @@ TEST(WriteTag, MissingFileIsNotCreated) {
 
 TEST(WriteTag, FolderRaises) {
     TempDir dir;
-    EXPECT_EQ(ErrorCode([&] { WriteTag(Tag("x"), dir.Path().string(), true); }), EISDIR);
+    EXPECT_EQ(ErrorCode([&] { WriteTag(Tag("x"), dir.Path().string(), true); }), kFolder);
 }
 
 TEST(UpdateTag, MergesInOneOpenAndReportsWhyNothingWasWritten) {
@@ -268,7 +284,7 @@ TEST(RemoveTag, Outcomes) {
     EXPECT_EQ(ReadFile(tagged), Audio(500));
     EXPECT_FALSE(IsReadOnly(tagged));
 
-    EXPECT_EQ(ErrorCode([&] { RemoveTag(dir.File("missing.mp3"), true); }), ENOENT);
+    EXPECT_EQ(ErrorCode([&] { RemoveTag(dir.File("missing.mp3"), true); }), kNotFound);
 }
 
 TEST(EnsureWritable, Outcomes) {
@@ -291,13 +307,12 @@ TEST(LargeFile, TagAtTheEndOfFiveGiB) {
     std::string path = dir.File("big.mp3");
     const std::int64_t size = 5LL << 30;
     {
-        int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(fd, 0);
-        if (::ftruncate(fd, size) != 0) {
-            ::close(fd);
-            GTEST_SKIP() << "no sparse files here";
-        }
-        ::close(fd);
+        std::ofstream create(TestUtil::PathOf(path), std::ios::binary);
+    }
+    std::error_code ec;
+    std::filesystem::resize_file(TestUtil::PathOf(path), static_cast<std::uintmax_t>(size), ec);
+    if (ec) {
+        GTEST_SKIP() << "no sparse files here";
     }
     WriteTag(Tag("big", "9"), path, false);
     EXPECT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(size + kTagSize));
@@ -360,6 +375,8 @@ TEST(Corpus, KnownTags) {
     EXPECT_FALSE(Read(corpus + "/mutagen/emptyfile.mp3").Present);
 }
 
+#ifndef _WIN32
+// Linux rule: "open" is xdg-open (Windows: the shell's verb, tests/core/*_win_test.cpp).
 // PlayFile hands the path to xdg-open as one argument; a stand-in records what it got.
 TEST(PlayFile, PassesThePathAsOneArgumentWithoutAShell) {
     TempDir dir;
@@ -410,3 +427,4 @@ TEST(PlayFile, PassesThePathAsOneArgumentWithoutAShell) {
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
 }
+#endif

@@ -1,0 +1,216 @@
+// The file layer on Win32: CreateFileW with shared reading and writing, 64-bit positions.
+#include "platform/File.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/win/Wide.h"
+
+namespace Platform {
+
+namespace {
+
+// Chosen for an open that meets a folder, or a device that is no file on a disk.
+constexpr int kFolderCode = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
+constexpr int kNoDiskFileCode = ERROR_NOT_SUPPORTED;
+
+std::string ErrorText(int code) {
+    switch (code) {
+    case kEndOfFileCode: return "read past the end of the file";
+    case kFolderCode: return "Is a folder";
+    case kNoDiskFileCode: return "Not a regular file";
+    default: return Win::SystemMessage(static_cast<unsigned long>(code));
+    }
+}
+
+HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
+
+// The permission bits that stand for the attributes: everyone reads, the owner writes unless
+// the file is read-only.
+unsigned ModeOf(DWORD attributes) {
+    return 0100000u | 0444u | ((attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0u : 0200u);
+}
+
+// Writes the attributes back without the read-only one; every other attribute is kept.
+bool ClearReadOnly(const std::wstring& path, DWORD attributes) {
+    DWORD wanted = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+    // No attribute at all is written as "normal"; 0 would mean "leave them as they are".
+    return ::SetFileAttributesW(path.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted) != 0;
+}
+
+}  // namespace
+
+EFileError::EFileError(int code, const std::string& path, const std::string& what)
+    : std::runtime_error(what + " \"" + path + "\": " + ErrorText(code)),
+      code_(code),
+      path_(path),
+      reason_(what + ": " + ErrorText(code)) {}
+
+bool EFileError::NoFile() const noexcept {
+    return code_ == ERROR_FILE_NOT_FOUND || code_ == ERROR_PATH_NOT_FOUND || code_ == ERROR_INVALID_NAME ||
+           code_ == kFolderCode;
+}
+
+TFile::TFile(const std::string& path, Access access) : path_(path) {
+    const std::wstring wide = Win::WidePath(path);
+    DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    HANDLE handle = ::CreateFileW(wide.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD code = ::GetLastError();
+        DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        throw EFileError(folder ? kFolderCode : static_cast<int>(code), path_, "Cannot open");
+    }
+    handle_ = handle;
+    // Reserved names such as "nul" or "com1" open devices; only files on a disk count.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        handle_ = nullptr;
+        throw EFileError(kNoDiskFileCode, path_, "Cannot open");
+    }
+    if (!::GetFileInformationByHandle(handle, &info)) {
+        DWORD code = ::GetLastError();
+        ::CloseHandle(handle);
+        handle_ = nullptr;
+        throw EFileError(static_cast<int>(code), path_, "Cannot open");
+    }
+    sizeAtOpen_ = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    modeAtOpen_ = ModeOf(info.dwFileAttributes);
+}
+
+TFile::TFile(TFile&& other) noexcept
+    : path_(std::move(other.path_)), handle_(other.handle_), sizeAtOpen_(other.sizeAtOpen_),
+      modeAtOpen_(other.modeAtOpen_) {
+    other.handle_ = nullptr;
+}
+
+TFile::~TFile() {
+    if (handle_ != nullptr) {
+        ::CloseHandle(AsHandle(handle_));
+    }
+}
+
+void TFile::Fail(const char* what) const {
+    throw EFileError(static_cast<int>(::GetLastError()), path_, what);
+}
+
+std::int64_t TFile::Size() const {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(AsHandle(handle_), &size)) {
+        Fail("Cannot read the size of");
+    }
+    return size.QuadPart;
+}
+
+bool TFile::AddOwnerWrite() noexcept {
+    const std::wstring wide = Win::WidePath(path_);
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !ClearReadOnly(wide, attributes)) {
+        return false;
+    }
+    modeAtOpen_ |= 0200u;
+    return true;
+}
+
+namespace {
+
+bool Seek(HANDLE handle, std::int64_t offset) {
+    LARGE_INTEGER position{};
+    position.QuadPart = offset;
+    return ::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) != 0;
+}
+
+// The largest piece handed to one ReadFile or WriteFile call.
+constexpr std::size_t kPiece = 1u << 30;
+
+}  // namespace
+
+std::size_t TFile::ReadAt(std::int64_t offset, void* buffer, std::size_t n) const {
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    if (!Seek(AsHandle(handle_), offset)) {
+        Fail("Cannot read");
+    }
+    while (done < n) {
+        DWORD got = 0;
+        DWORD want = static_cast<DWORD>(std::min(n - done, kPiece));
+        if (!::ReadFile(AsHandle(handle_), out + done, want, &got, nullptr)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            Fail("Cannot read");
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return done;
+}
+
+void TFile::ReadExact(std::int64_t offset, void* buffer, std::size_t n) const {
+    if (offset < 0 || ReadAt(offset, buffer, n) != n) {
+        throw EFileError(kEndOfFileCode, path_, "Cannot read");
+    }
+}
+
+void TFile::WriteExact(std::int64_t offset, const void* buffer, std::size_t n) {
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    if (!Seek(AsHandle(handle_), offset)) {
+        Fail("Cannot write");
+    }
+    std::size_t done = 0;
+    while (done < n) {
+        DWORD put = 0;
+        DWORD want = static_cast<DWORD>(std::min(n - done, kPiece));
+        if (!::WriteFile(AsHandle(handle_), in + done, want, &put, nullptr)) {
+            Fail("Cannot write");
+        }
+        done += put;
+    }
+}
+
+void TFile::Truncate(std::int64_t size) {
+    if (!Seek(AsHandle(handle_), size)) {
+        Fail("Cannot truncate");
+    }
+    if (!::SetEndOfFile(AsHandle(handle_))) {
+        Fail("Cannot truncate");
+    }
+}
+
+void TFile::Close() {
+    HANDLE handle = AsHandle(handle_);
+    handle_ = nullptr;
+    if (handle != nullptr && !::CloseHandle(handle)) {
+        Fail("Cannot close");
+    }
+}
+
+bool FileExists(const std::string& path) noexcept {
+    DWORD attributes = ::GetFileAttributesW(Win::WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::optional<bool> ReadOnlyAttribute(const std::string& path) noexcept {
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    DWORD attributes = ::GetFileAttributesW(Win::WidePath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return std::nullopt;
+    }
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool ClearReadOnlyAttribute(const std::string& path) noexcept {
+    const std::wstring wide = Win::WidePath(path);
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && ClearReadOnly(wide, attributes);
+}
+
+}  // namespace Platform

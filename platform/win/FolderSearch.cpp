@@ -1,0 +1,93 @@
+// Folder search on Win32: FindFirstFileW over "folder\*", attributes as the system gives them.
+#include "platform/FolderSearch.h"
+
+#include <windows.h>
+
+#include "platform/win/Wide.h"
+
+namespace Platform {
+
+namespace {
+
+bool EndsWithSeparator(const std::string& path) {
+    return !path.empty() && (path.back() == '\\' || path.back() == '/');
+}
+
+HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
+
+}  // namespace
+
+TFolderSearch::TFolderSearch(const std::string& folder) noexcept {
+    if (folder.empty()) {
+        return;
+    }
+    std::string pattern = EndsWithSeparator(folder) ? folder + "*" : folder + "\\*";
+    WIN32_FIND_DATAW data{};
+    HANDLE handle = ::FindFirstFileW(Win::WidePath(pattern).c_str(), &data);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    handle_ = handle;
+    pending_ = true;
+    attributes_ = data.dwFileAttributes;
+    found_ = data.cFileName;
+}
+
+TFolderSearch::~TFolderSearch() {
+    if (handle_ != nullptr) {
+        ::FindClose(AsHandle(handle_));
+    }
+}
+
+bool TFolderSearch::Valid() const noexcept { return handle_ != nullptr; }
+
+bool TFolderSearch::Next(std::string& name) noexcept {
+    if (handle_ == nullptr) {
+        return false;
+    }
+    if (!pending_) {
+        WIN32_FIND_DATAW data{};
+        if (!::FindNextFileW(AsHandle(handle_), &data)) {
+            return false;  // the end, or a failure: either way no more entries
+        }
+        attributes_ = data.dwFileAttributes;
+        found_ = data.cFileName;
+    }
+    pending_ = false;
+    name = Win::Utf8(found_);
+    return true;
+}
+
+bool TFolderSearch::IsFolder() const noexcept { return (attributes_ & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+
+unsigned TFolderSearch::Attributes() const noexcept { return attributes_; }
+
+std::string ParentFolder(const std::string& path) {
+    std::size_t last = path.find_last_of("\\/");
+    if (last == std::string::npos) {
+        return ".";
+    }
+    // "C:\name" gives the root "C:\"; "\name" gives "\".
+    bool belowRoot = last == 0 || (last == 2 && path[1] == ':');
+    return path.substr(0, belowRoot ? last + 1 : last);
+}
+
+bool PathWritable(const std::string& path) noexcept {
+    DWORD attributes = ::GetFileAttributesW(Win::WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+bool MakeFolders(const std::string& folder) noexcept {
+    std::wstring wide = Win::WidePath(folder);
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+    std::string parent = ParentFolder(folder);
+    if (parent != folder && parent != "." && !MakeFolders(parent)) {
+        return false;
+    }
+    return ::CreateDirectoryW(wide.c_str(), nullptr) != 0 || ::GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+}  // namespace Platform
