@@ -19,7 +19,7 @@ constexpr int kNoDiskFileCode = ERROR_NOT_SUPPORTED;
 std::string ErrorText(int code) {
     switch (code) {
     case kEndOfFileCode: return "read past the end of the file";
-    case kFolderCode: return "Is a folder";
+    case kFolderCode: return "Is a directory";
     case kNoDiskFileCode: return "Not a regular file";
     default: return Win::SystemMessage(static_cast<unsigned long>(code));
     }

@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "TestUtil.h"
 
@@ -26,6 +28,8 @@ TestUtil::RunResult Cli(std::vector<std::string> args) {
 
 Bytes Audio() { return Bytes(600, 0x55); }
 
+#ifndef _WIN32
+// Linux rule: standard output as a file descriptor, closed or limited in size.
 // Runs tagvane-cli with standard output sent to outPath (closed when empty), its size
 // limited to sizeLimit bytes when given (a write past it comes back short, then fails).
 // Gives the exit status and standard error.
@@ -65,6 +69,7 @@ TestUtil::RunResult CliWithOutput(const std::vector<std::string>& args, const st
     ::close(errFd);
     return result;
 }
+#endif
 
 // Runs with the current folder set to folder, so names can be given relative to it.
 TestUtil::RunResult CliIn(const std::filesystem::path& folder, const std::vector<std::string>& args) {
@@ -158,6 +163,8 @@ TEST(CliArguments, HelpOfEachCommand) {
     EXPECT_EQ(result.err, "tagvane-cli: --help: No such file\n");
 }
 
+#ifndef _WIN32
+// Linux rule: the reasons are the texts of errno (symbolic links, permission bits).
 // Every command gives the same reason for the same path that names no file it can work on:
 // the reason of the system's own open.
 TEST(CliReasons, EveryCommandGivesTheSystemsReason) {
@@ -223,7 +230,10 @@ TEST(CliReasons, AFileThatMayBeWrittenButNotReadFailsAlikeEverywhere) {
     }
     EXPECT_EQ(result, 0) << "commands that did not say \"Cannot open: Permission denied\"";
 }
+#endif
 
+#ifndef _WIN32
+// Linux rule: /dev/full and a file size limit make the writes fail.
 // A failed or short write to standard output, however late, is named and gives exit 1.
 TEST(CliOutput, FailedWritesToStandardOutputAreReported) {
     TempDir dir;
@@ -268,3 +278,4 @@ TEST(CliOutput, FailedWritesToStandardOutputAreReported) {
     EXPECT_EQ(CliWithOutput({"remove", a}, "/dev/full").status, 0);
     EXPECT_EQ(TestUtil::ReadFile(a), Audio());
 }
+#endif
