@@ -33,6 +33,8 @@ endif()
 # The page behind the About dialog's link. OPTIONAL: the install still works in a tree that
 # does not have it yet; tests/scripts/install_check.sh reports it missing.
 install(FILES ${_tagvane_data}/readme.htm DESTINATION ${TAGVANE_INSTALL_DOCDIR} OPTIONAL)
+# The licence, in the machine-readable form Debian reads from share/doc/<package>/copyright.
+install(FILES ${_tagvane_data}/copyright DESTINATION ${TAGVANE_INSTALL_DOCDIR})
 
 # Manual pages, compressed as Debian installs them (gzip -n: no name or time stamp inside).
 set(_tagvane_man_pages tagvane-cli.1)
@@ -63,6 +65,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tagvane)
 set(CPACK_PACKAGE_VENDOR "Tagvane developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CONTACT ${TAGVANE_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ID3v1 tag editor for MP3 files")
 # Lines of the long description as they stand in the package's control file.
@@ -72,7 +75,7 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "Fields that are filled in can be written to many checked files at once."
   "A panel shows the facts of the file's MPEG audio stream: play length,"
   "version and layer, bit rate, sampling frequency, channel mode, frame count,"
-  "a guess of the encoder and the Xing VBR header."
+  "the encoder, and whether the stream is VBR."
   ""
   "The command-line tool tagvane-cli reads and writes the same tags for"
   "scripts, with JSON output.")

@@ -183,6 +183,7 @@ expected=(
     share/man/man1/tagvane-cli.1.gz
     # the About dialog looks for the page at ../share/doc/tagvane/ from the program's folder
     share/doc/tagvane/readme.htm
+    share/doc/tagvane/copyright
 )
 for size in $png_sizes; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/tagvane.png")
@@ -221,6 +222,15 @@ if [ -f "$source_dir/data/readme.htm" ]; then
     cmp -s "$source_dir/data/readme.htm" "$prefix/share/doc/tagvane/readme.htm" \
         || fail "the installed readme.htm differs from data/readme.htm"
 fi
+
+# The licence: MIT, in Debian's machine-readable copyright format, and in the metainfo.
+copyright="$prefix/share/doc/tagvane/copyright"
+if [ -f "$copyright" ]; then
+    head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+        || fail "share/doc/tagvane/copyright is not in the machine-readable format"
+    grep -q '^License: MIT$' "$copyright" || fail "share/doc/tagvane/copyright does not name the MIT licence"
+fi
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "metainfo: the project licence is not MIT"
 
 if [ -d "$prefix/share/applications" ]; then
     validate_desktop "$prefix/share/applications/tagvane.desktop" "the installed launcher"
