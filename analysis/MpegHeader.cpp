@@ -154,8 +154,18 @@ std::size_t SideInfoEnd(const TMpegHeader& h) {
     return mono ? 13 : 21;
 }
 
-// The frame count a header's frame announces: a Xing or Info block after the side
-// information (frame count present when flag bit 0 is set), else a VBRI block at + 36.
+// The frame count a header's frame announces, from one of two blocks:
+//
+// Xing or Info, right after the side information (SideInfoEnd):
+//   0  4  "Xing" (VBR) or "Info" (constant rate), letter case as written
+//   4  4  flags, big-endian: bit 0 frame count, bit 1 byte count, bit 2 table of contents,
+//         bit 3 quality; each field is there only when its bit is set, in this order
+//   8  4  frame count, big-endian, signed   (then 4 bytes, 100 bytes, 4 bytes)
+//   then  9  the encoder's name, e.g. "LAME3.100"
+//
+// VBRI, at + 36 whatever the mode:
+//   0  4  "VBRI"   4  2  version   6  2  delay   8  2  quality   10  4  byte count
+//  14  4  frame count, big-endian, signed
 struct TFrameCount {
     enum class TKind { None, Xing, Info, Vbri } Kind = TKind::None;
     std::int64_t Frames = 0;

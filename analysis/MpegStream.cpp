@@ -125,9 +125,23 @@ void TStreamBytes::ReadNearEnd(std::int64_t offset, void* out, std::size_t n) co
 
 namespace {
 
+// ID3v2 header, at the start of the file and at the end of each tag before the audio:
+//   0  3  "ID3"
+//   3  1  major version 2, 3 or 4       4  1  revision, not 0xFF
+//   5  1  flags; 0x10 (version 4): a 10-byte footer follows the tag
+//   6  4  size of what follows the header, 7 bits a byte (each byte below 0x80)
 constexpr std::size_t kId3v2HeaderSize = 10;
 constexpr std::uint8_t kId3v2FooterFlag = 0x10;
-constexpr std::size_t kLyrics3EndSize = 15;  // six digits of size, then "LYRICS200"
+// Lyrics3v2, just before the ID3v1 block: "LYRICSBEGIN", the fields, then its last 15 bytes:
+//   0  6  size of the block without these 15 bytes, six decimal digits
+//   6  9  "LYRICS200"
+constexpr std::size_t kLyrics3EndSize = 15;
+// APEv2 footer, the last 32 bytes of the tag:
+//   0  8  "APETAGEX"                    8  4  version
+//  12  4  size of the items and the footer, little-endian
+//  16  4  item count                   20  4  flags, little-endian; bit 31: a 32-byte
+//                                             header stands before the items
+//  24  8  reserved
 constexpr std::size_t kApeFooterSize = 32;
 constexpr std::uint32_t kApeHeaderFlag = 0x80000000u;
 constexpr std::int64_t kLargestOffset = 0x7FFFFFFF;
@@ -137,8 +151,7 @@ std::uint32_t LittleEndian32(const std::uint8_t* p) {
 }
 
 // The end of the ID3v2 tag whose header h stands at offset, or nothing when h is none or
-// the tag would end past the file (or beyond 32-bit offsets). Header: "ID3", version 2-4,
-// revision, flags, four size bytes of 7 bits each.
+// the tag would end past the file (or beyond 32-bit offsets).
 std::optional<std::int64_t> Id3v2End(const std::uint8_t* h, std::int64_t offset, std::int64_t fileSize) {
     if (std::memcmp(h, "ID3", 3) != 0 || h[3] < 2 || h[3] > 4 || h[4] == 0xFF) {
         return std::nullopt;
