@@ -75,92 +75,6 @@ QComboBox* AddCombo(QWidget* parent, const char* name, int x, int y, int w) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Year field
-
-TYearEdit::TYearEdit(IDialogs& dialogs, QWidget* parent) : QLineEdit(parent), dialogs_(dialogs) {
-    setInputMask(QStringLiteral("9999;_"));
-}
-
-QString TYearEdit::YearText() const {
-    QString text = displayText().left(4);
-    text.replace(QLatin1Char('_'), QLatin1Char(' '));
-    return text.leftJustified(4, QLatin1Char(' '));
-}
-
-bool TYearEdit::HasDigit() const {
-    for (const QChar c : YearText()) {
-        if (c.isDigit()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool TYearEdit::HalfFilled() const {
-    const QString text = YearText();
-    return HasDigit() && text.contains(QLatin1Char(' '));
-}
-
-void TYearEdit::focusInEvent(QFocusEvent* event) {
-    if (!refocusing_) {
-        textAtFocusIn_ = text();
-        setModified(false);
-    }
-    refocusing_ = false;
-    QLineEdit::focusInEvent(event);
-}
-
-void TYearEdit::focusOutEvent(QFocusEvent* event) {
-    QLineEdit::focusOutEvent(event);
-    // Leaving the window for a message box or another program is not leaving the field.
-    const auto reason = event->reason();
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
-        return;
-    }
-    if (!isModified() || !HalfFilled()) {
-        return;
-    }
-    if (reason == Qt::MouseFocusReason && !swallowingClick_) {
-        // The click that moved the focus must not press the control it landed on.
-        swallowingClick_ = true;
-        qApp->installEventFilter(this);
-    }
-    refocusing_ = true;
-    setFocus(Qt::OtherFocusReason);
-    dialogs_.ShowError(window(), QStringLiteral("'%1' is not a valid year. Fill all four positions "
-                                                "with digits, or press Escape to undo the change.")
-                                     .arg(YearText()));
-}
-
-void TYearEdit::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
-        (isModified() || text() != textAtFocusIn_)) {
-        setText(textAtFocusIn_);
-        setModified(false);
-        event->accept();
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
-}
-
-bool TYearEdit::eventFilter(QObject* watched, QEvent* event) {
-    if (!swallowingClick_ || watched == this) {
-        return false;
-    }
-    switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            return true;
-        case QEvent::MouseButtonRelease:
-            swallowingClick_ = false;
-            qApp->removeEventFilter(this);
-            return true;
-        default:
-            return false;
-    }
-}
-
-// ---------------------------------------------------------------------------
 // Window
 
 TForm1::TForm1(IDialogs& dialogs, std::vector<std::string> args, QWidget* parent)
@@ -304,7 +218,7 @@ void TForm1::CreateInfoGroup() {
 }
 
 void TForm1::CreateLowerArea() {
-    CheckListBox1 = new QListWidget(this);
+    CheckListBox1 = new TCheckListBox(this);
     CheckListBox1->setObjectName("CheckListBox1");
     CheckListBox1->setGeometry(8, 250, 350, 170);
     CheckListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -363,6 +277,11 @@ void TForm1::ConnectHandlers() {
     on(CheckListBox1, &QListWidget::currentRowChanged, &TForm1::CheckListBox1Click);
     on(CheckListBox1, &QListWidget::itemChanged, &TForm1::CheckListBox1ClickCheck);
     on(CheckListBox1, &QListWidget::itemDoubleClicked, &TForm1::CheckListBox1DblClick);
+    CheckListBox1->OnCheckBoxOfOtherEntry = [this](int row) {
+        if (quiet_ == 0) {
+            Run([this, row] { CheckListBox1ClickCheckOther(row); });
+        }
+    };
     on(Button7, &QPushButton::clicked, &TForm1::Button7Click);
     on(Button8, &QPushButton::clicked, &TForm1::Button8Click);
     on(Button5, &QPushButton::clicked, &TForm1::Button5Click);

@@ -8,43 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "ui/CheckListBox.h"
+#include "ui/YearEdit.h"
 #include "ui/frmOptions.h"
 
 class IDialogs;
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QStatusBar;
 class TForm3;
 class TForm4;
-
-// The Year field: four digit positions, empty ones read as blanks. Left half filled after
-// the user typed in it, it reports the invalid entry and keeps the focus; Escape undoes the
-// typing since it got the focus. Texts set by the program are not checked.
-class TYearEdit : public QLineEdit {
-public:
-    TYearEdit(IDialogs& dialogs, QWidget* parent);
-
-    // Always four characters, blanks for empty positions ("    " when empty).
-    QString YearText() const;
-    // At least one position holds a digit.
-    bool HasDigit() const;
-
-protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    bool HalfFilled() const;
-    IDialogs& dialogs_;
-    QString textAtFocusIn_;
-    bool refocusing_ = false;
-    bool swallowingClick_ = false;
-};
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -97,7 +72,7 @@ public:
     QLabel* Label26 = nullptr;          // Original
     QLabel* Label27 = nullptr;          // Encoder (115 pixels, cut)
     QLabel* Label28 = nullptr;          // More
-    QListWidget* CheckListBox1 = nullptr;
+    TCheckListBox* CheckListBox1 = nullptr;
     QPushButton* Button7 = nullptr;     // "&Play File"
     QPushButton* Button8 = nullptr;     // "&Select"
     QPushButton* Button5 = nullptr;     // "<"
@@ -147,6 +122,9 @@ public:
 
     // Batch mode.
     void CheckListBox1ClickCheck();
+    // A click on the check box of an entry that is not selected: first the selection
+    // change with its question, then the toggle.
+    void CheckListBox1ClickCheckOther(int row);
     void CountChecked();
     void SetAllChecked(bool value);
     void Button8Click();

@@ -33,6 +33,16 @@ void TakeField(MP3Tools::TBoundedText<N>& field, const QString& text) {
 
 void TForm1::CheckListBox1ClickCheck() { CountChecked(); }
 
+void TForm1::CheckListBox1ClickCheckOther(int row) {
+    SelectQuietly(row);
+    CheckListBox1Click();  // an error here ends the click before the toggle
+    QListWidgetItem* entry = CheckListBox1->item(row);
+    if (entry != nullptr) {
+        // Set as the user's toggle: CheckListBox1ClickCheck runs.
+        entry->setCheckState(entry->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+}
+
 void TForm1::CountChecked() {
     CheckedCount = 0;
     const int n = CheckListBox1->count();
@@ -99,6 +109,7 @@ void TForm1::ForEachChecked(const QString& label,
 }
 
 void TForm1::SaveTagToChecked() {
+    MaskEdit1->CheckYear();
     const QString title = Edit1->text();
     const QString artist = Edit2->text();
     const QString album = Edit3->text();
@@ -170,7 +181,7 @@ void TForm1::FormShow() {
         if (DirTools::FolderValid(text)) {
             openDialogFolder_ = text;
             if (form3_ != nullptr) {
-                form3_->Edit1->setText(PathText(text));
+                ShowFieldText(form3_->Edit1, PathText(text));
             }
         } else {
             RegTools::WriteSettingString(kVendor, kProduct, "DefaultDir", home);
@@ -178,7 +189,7 @@ void TForm1::FormShow() {
     } else {
         RegTools::WriteSettingString(kVendor, kProduct, "DefaultDir", home);
         if (form3_ != nullptr) {
-            form3_->Edit1->setText(PathText(home));
+            ShowFieldText(form3_->Edit1, PathText(home));
         }
     }
 

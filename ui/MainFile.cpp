@@ -68,7 +68,7 @@ void TForm1::ClearDisplay() {
     Edit1->setText(QString());
     Edit2->setText(QString());
     Edit3->setText(QString());
-    MaskEdit1->setText(QString());
+    MaskEdit1->ClearYear();
     Edit5->setText(QString());
     for (QLabel* label : {Label18, Label19, Label20, Label21, Label22, Label23, Label24, Label25,
                           Label26, Label27, Label28}) {
@@ -87,30 +87,31 @@ void TForm1::LoadCurrentFile() {
     MP3Tools::TTagData tag;
     MP3Tools::ReadTag(tag, CurrentFile);
     if (tag.Present) {
-        Edit1->setText(TagText(tag.Title));
-        Edit2->setText(TagText(tag.Artist));
-        Edit3->setText(TagText(tag.Album));
-        MaskEdit1->setText(TagText(tag.Year));
-        Edit5->setText(TagText(tag.Comment));
-        ComboBox2->setEditText(TagText(tag.Track));
-        ComboBox1->setEditText(TagText(tag.Genre));
+        ShowFieldText(Edit1, TagText(tag.Title));
+        ShowFieldText(Edit2, TagText(tag.Artist));
+        ShowFieldText(Edit3, TagText(tag.Album));
+        MaskEdit1->ShowYear(TagText(tag.Year));
+        ShowFieldText(Edit5, TagText(tag.Comment));
+        ShowFieldText(ComboBox2, TagText(tag.Track));
+        ShowFieldText(ComboBox1, TagText(tag.Genre));
         TagChanged = false;
     } else {
         ShowFileNameFields();
     }
     ShowMpegInfo();
-    SetStatus(1, PathText(FilePart(CurrentFile)));
+    SetStatus(1, ShownText(PathText(FilePart(CurrentFile))));
 }
 
 // A file without a tag: "Song - Artist.mp3" gives Song and Artist, any other name the Song.
+// A name that is not UTF-8 is split as ISO-8859-1, so its bytes reach the tag unchanged.
 void TForm1::ShowFileNameFields() {
     const QString name = PathText(DirTools::StripExtension(FilePart(CurrentFile)));
     const auto split = name.indexOf(QStringLiteral(" - "));
     if (split >= 0) {
-        Edit1->setText(name.left(split));
-        Edit2->setText(name.mid(split + 3));
+        ShowFieldText(Edit1, name.left(split));
+        ShowFieldText(Edit2, name.mid(split + 3));
     } else {
-        Edit1->setText(name);
+        ShowFieldText(Edit1, name);
     }
 }
 
@@ -159,6 +160,7 @@ void TForm1::ComboBox2Change() { TagChanged = true; }
 // Saving
 
 void TForm1::SaveCurrentTag() {
+    MaskEdit1->CheckYear();  // a half-filled year never reaches the file
     MP3Tools::TTagData tag;
     tag.Title = TagBytes(Edit1->text());
     tag.Artist = TagBytes(Edit2->text());
@@ -239,8 +241,8 @@ void TForm1::Button3Click() {
 void TForm1::Button10Click() {
     const QString song = Edit1->text();
     const QString artist = Edit2->text();
-    Edit1->setText(artist);
-    Edit2->setText(song);
+    ShowFieldText(Edit1, artist);
+    ShowFieldText(Edit2, song);
 }
 
 void TForm1::Button7Click() {

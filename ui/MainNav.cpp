@@ -74,7 +74,7 @@ void TForm1::FillFileList() {
         entries.reserve(paths.size());
         for (const auto& path : paths) {
             std::string name = FilePart(path);
-            entries.push_back({PathText(name), std::move(name)});
+            entries.push_back({ShownText(PathText(name)), std::move(name)});
         }
         SortEntries(entries);
         QStringList texts;
@@ -113,10 +113,10 @@ void TForm1::FillFolderList() {
     std::vector<TEntry> entries;
     entries.reserve(folders.size());
     for (auto& folder : folders) {
-        entries.push_back({PathText(folder), std::move(folder)});
+        entries.push_back({ShownText(PathText(folder)), std::move(folder)});
     }
     SortEntries(entries);
-    entries.insert(entries.begin(), TEntry{PathText(CurrentFolder), CurrentFolder});
+    entries.insert(entries.begin(), TEntry{ShownText(PathText(CurrentFolder)), CurrentFolder});
     ++quiet_;
     ComboBox3->clear();
     for (const auto& entry : entries) {
@@ -124,11 +124,11 @@ void TForm1::FillFolderList() {
     }
     openDialogFolder_ = CurrentFolder;
     ComboBox3->setCurrentIndex(0);
-    ComboBox3->setEditText(entries.front().text);
+    ShowFieldText(ComboBox3, entries.front().text);
     --quiet_;
 }
 
-// The folder box's text as bytes; an entry's own bytes when the text is that entry's.
+// The folder box's text as shown or typed.
 QString TForm1::FolderBoxText() const { return ComboBox3->currentText(); }
 
 void TForm1::UpdateNavButtons() {

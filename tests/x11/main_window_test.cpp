@@ -1,0 +1,331 @@
+// The main window on a real X server with a window manager (run-under-openbox.sh): the real
+// message boxes, the focus that the manager takes away and gives back, and input that
+// reaches the program through the server (xdotool), as a user's does.
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "main_fixture.h"
+#include "services/RegTools.h"
+
+using namespace MainTest;
+
+namespace {
+
+const TagBytes kFirst{"Title", "Artist", "Album", "1999", "Comment", 5, 17};
+const TagBytes kSecond{"Two", "Artist2", "Album2", "2002", "c2", 2, 8};
+constexpr int kTimeout = 10000;  // ms; a loaded machine may be slow, a failure is not
+
+// The desktop's real boxes; what they asked is logged, and "check: NAME" when the user
+// toggles an entry's check box.
+class TRecordingDialogs : public IDialogs {
+public:
+    QStringList log;
+    bool Confirm(QWidget* parent, const QString& text) override {
+        log << "confirm: " + text;
+        return DesktopDialogs().Confirm(parent, text);
+    }
+    bool Warn(QWidget* parent, const QString& text) override {
+        log << "warn: " + text;
+        return DesktopDialogs().Warn(parent, text);
+    }
+    void ShowError(QWidget* parent, const QString& text) override {
+        log << "error: " + text;
+        DesktopDialogs().ShowError(parent, text);
+    }
+    std::optional<QString> OpenFile(QWidget*, const QString&, const QString&) override {
+        log << "open";
+        return std::nullopt;
+    }
+    std::optional<QString> BrowseFolder(QWidget*, const QString&) override { return std::nullopt; }
+    void OpenDocument(const QString&) override {}
+    int Count(const QString& prefix) const {
+        return int(std::count_if(log.begin(), log.end(), [&](const QString& e) { return e.startsWith(prefix); }));
+    }
+};
+
+// Input through the X server, by the XTEST extension.
+void Xdotool(const QStringList& args) {
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
+}
+
+void ClickAt(QWidget* widget, QPoint local) {
+    const QPoint global = widget->mapToGlobal(local);
+    Xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+    Xdotool({"click", "1"});
+}
+
+void Click(QWidget* widget) { ClickAt(widget, widget->rect().center()); }
+
+void Key(const QString& keys) { Xdotool({"key", "--clearmodifiers", keys}); }
+
+void Type(const QString& text) { Xdotool({"type", "--delay", "30", text}); }
+
+// Answers the next message boxes, one key sequence each, once the window manager has made
+// each the active window; their texts go to *seen.
+void AnswerBoxes(const QStringList& keys, QStringList* seen) {
+    auto* timer = new QTimer(qApp);
+    auto answered = std::make_shared<QPointer<QMessageBox>>();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, keys, seen, answered] {
+        if (*answered != nullptr && (*answered)->isVisible()) {
+            return;  // the box answered last is still closing
+        }
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || !box->isActiveWindow()) {
+            return;
+        }
+        *answered = box;
+        *seen << box->text();
+        Key(keys.at(seen->size() - 1));
+        if (seen->size() == keys.size()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(50);
+}
+
+void AnswerNextBox(const QString& keys, QString* seen) {
+    auto texts = std::make_shared<QStringList>();
+    AnswerBoxes({keys}, texts.get());
+    // The one text, once there.
+    auto* copier = new QTimer(qApp);
+    QObject::connect(copier, &QTimer::timeout, copier, [copier, texts, seen] {
+        if (!texts->isEmpty()) {
+            *seen = texts->first();
+            copier->stop();
+            copier->deleteLater();
+        }
+    });
+    copier->start(20);
+}
+
+// A started window with the desktop's boxes; first run done unless asked for.
+struct TXStarted {
+    explicit TXStarted(std::vector<std::string> args, bool firstRun = false) {
+        if (!firstRun) {
+            RegTools::CreateSettingsKey("quillfen", "Tagvane");
+        }
+        static_cast<TApplication*>(qApp)->SetDialogs(&dialogs);
+        form1 = std::make_unique<TForm1>(dialogs, std::move(args));
+        form3 = std::make_unique<TForm3>(dialogs, form1->OptionsHost());
+        form4 = std::make_unique<TForm4>(dialogs);
+        form1->SetForms(form3.get(), form4.get());
+        QObject::connect(form1->CheckListBox1, &QListWidget::itemChanged, form1.get(),
+                         [this](QListWidgetItem* item) { dialogs.log << "check: " + item->text(); });
+    }
+    void Show() {
+        form1->show();
+        QVERIFY(QTest::qWaitForWindowActive(form1.get(), kTimeout));
+        QTRY_VERIFY_WITH_TIMEOUT(!w().StatusText(0).isEmpty(), kTimeout);  // the start step ran
+    }
+    ~TXStarted() {
+        form1->hide();
+        static_cast<TApplication*>(qApp)->SetDialogs(nullptr);
+    }
+    TForm1& w() { return *form1; }
+    int Row(const QString& name) {
+        const auto items = form1->CheckListBox1->findItems(name, Qt::MatchExactly);
+        return items.isEmpty() ? -1 : form1->CheckListBox1->row(items.first());
+    }
+    void ClickEntry(const QString& name) {
+        auto* list = form1->CheckListBox1;
+        const QRect r = list->visualItemRect(list->item(Row(name)));
+        ClickAt(list->viewport(), r.center() + QPoint(20, 0));
+    }
+    void ClickCheckBox(const QString& name) {
+        auto* list = form1->CheckListBox1;
+        ClickAt(list->viewport(), list->CheckBoxRect(Row(name)).center());
+    }
+    void WaitForFocus(QWidget* field) {
+        QTRY_VERIFY_WITH_TIMEOUT(form1->isActiveWindow(), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), field, kTimeout);
+    }
+
+    TRecordingDialogs dialogs;
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TForm4> form4;
+};
+
+}  // namespace
+
+class MainX11Test : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void startUpAsksFirstRunThenShowsTheFile();
+    void yearErrorBoxThenEscapeRestoresTheYear();
+    void halfFilledYearNeverReachesTheFile();
+    void leavingAChangedTagAsks_data();
+    void leavingAChangedTagAsks();
+    void checkBoxOfAnotherEntrySelectsItFirst();
+};
+
+void MainX11Test::initTestCase() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        QSKIP("needs an X server with a window manager (run-under-openbox.sh)");
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        QSKIP("xdotool is not installed");
+    }
+}
+
+void MainX11Test::startUpAsksFirstRunThenShowsTheFile() {
+    TSandbox sandbox;
+    const QString a = sandbox.Mp3("a.mp3", &kFirst);
+    sandbox.Mp3("b.mp3", &kSecond);
+    TXStarted s({Bytes(a)}, true);
+    QString asked;
+    AnswerNextBox(QStringLiteral("Escape"), &asked);  // any way out but Yes is No
+    s.Show();
+    QVERIFY(asked.startsWith("Welcome to Tagvane!"));
+    QVERIFY(!RegTools::ReadSettingBool("quillfen", "Tagvane", "ShellExt"));
+    // The manager framed the window; it keeps its caption and its fixed client size.
+    QCOMPARE(s.w().windowTitle(), QString("Tagvane"));
+    QVERIFY(s.w().frameGeometry().height() > s.w().geometry().height());
+    QCOMPARE(s.w().size(), QSize(464, 447));
+    QCOMPARE(s.w().Edit1->text(), QString("Title"));
+    QCOMPARE(s.w().MaskEdit1->YearText(), QString("1999"));
+    QCOMPARE(s.w().CheckListBox1->currentRow(), s.Row("a.mp3"));
+    QCOMPARE(s.w().StatusText(0), QString("2 File(s) in folder"));
+    QCOMPARE(s.w().StatusText(1), QString("a.mp3"));
+    QVERIFY(!s.w().TagChanged);
+    QCOMPARE(QApplication::focusWidget(), s.w().SpeedButton1);
+}
+
+void MainX11Test::yearErrorBoxThenEscapeRestoresTheYear() {
+    TSandbox sandbox;
+    const QString a = sandbox.Mp3("a.mp3", &kFirst);
+    sandbox.Mp3("b.mp3", &kSecond);
+    TXStarted s({Bytes(a)});
+    s.Show();
+    Click(s.w().MaskEdit1);
+    s.WaitForFocus(s.w().MaskEdit1);
+    Key("ctrl+a");
+    Key("BackSpace");
+    Type("19");
+    QTRY_COMPARE_WITH_TIMEOUT(s.w().MaskEdit1->YearText(), QString("19  "), kTimeout);
+    // Leaving for Album: the box, then the focus comes back to the field from the box.
+    QString box;
+    AnswerNextBox(QStringLiteral("Return"), &box);
+    Click(s.w().Edit3);
+    QTRY_VERIFY_WITH_TIMEOUT(!box.isEmpty(), kTimeout);
+    QVERIFY(box.contains("is not a valid year"));
+    s.WaitForFocus(s.w().MaskEdit1);
+    // Escape gives back what the field held before the typing, not the half-filled text.
+    Key("Escape");
+    QTRY_COMPARE_WITH_TIMEOUT(s.w().MaskEdit1->YearText(), QString("1999"), kTimeout);
+    // The first click on ">" moves on; the question's Yes writes the year as it was.
+    QString question;
+    AnswerNextBox(QStringLiteral("Return"), &question);
+    Click(s.w().Button6);
+    QTRY_COMPARE_WITH_TIMEOUT(s.w().StatusText(1), QString("b.mp3"), kTimeout);
+    QCOMPARE(question, QString("ID3-Tag changed! Save?"));
+    QCOMPARE(YearOf(TagOf(a)), QByteArray("1999"));
+    QCOMPARE(s.dialogs.Count("error:"), 1);
+}
+
+void MainX11Test::halfFilledYearNeverReachesTheFile() {
+    TSandbox sandbox;
+    const QString a = sandbox.Mp3("a.mp3", &kFirst);
+    const QByteArray before = TagOf(a);
+    sandbox.Mp3("b.mp3", &kSecond);
+    TXStarted s({Bytes(a)});
+    s.Show();
+    Click(s.w().MaskEdit1);
+    s.WaitForFocus(s.w().MaskEdit1);
+    Key("ctrl+a");
+    Key("BackSpace");
+    Type("19");
+    // Each click on ">" is refused with the box while the year is half filled.
+    for (int i = 1; i <= 2; ++i) {
+        QString box;
+        AnswerNextBox(QStringLiteral("Return"), &box);
+        Click(s.w().Button6);
+        QTRY_VERIFY_WITH_TIMEOUT(!box.isEmpty(), kTimeout);
+        s.WaitForFocus(s.w().MaskEdit1);
+        QCOMPARE(s.dialogs.Count("error:"), i);
+        QCOMPARE(s.w().StatusText(1), QString("a.mp3"));
+    }
+    // Closing through the manager (Alt+F4): Yes to the question cannot save a half year.
+    QStringList boxes;
+    AnswerBoxes({"Return", "Return"}, &boxes);
+    Key("alt+F4");
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 2, kTimeout);
+    QCOMPARE(boxes[0], QString("ID3-Tag changed! Save?"));
+    QVERIFY(boxes[1].contains("is not a valid year"));
+    QTRY_VERIFY_WITH_TIMEOUT(s.w().isActiveWindow(), kTimeout);
+    QVERIFY(s.w().isVisible());
+    QCOMPARE(TagOf(a), before);
+}
+
+void MainX11Test::leavingAChangedTagAsks_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QByteArray>("albumOnDisk");
+    QTest::newRow("Yes writes") << "Return" << QByteArray("AlbumX");
+    QTest::newRow("No drops") << "Escape" << QByteArray("Album");
+}
+
+void MainX11Test::leavingAChangedTagAsks() {
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, albumOnDisk);
+    TSandbox sandbox;
+    const QString a = sandbox.Mp3("a.mp3", &kFirst);
+    sandbox.Mp3("b.mp3", &kSecond);
+    TXStarted s({Bytes(a)});
+    s.Show();
+    Click(s.w().Edit3);
+    s.WaitForFocus(s.w().Edit3);
+    Key("End");
+    Type("X");
+    QTRY_VERIFY_WITH_TIMEOUT(s.w().TagChanged, kTimeout);
+    QString question;
+    AnswerNextBox(answer, &question);
+    s.ClickEntry("b.mp3");
+    QTRY_COMPARE_WITH_TIMEOUT(s.w().StatusText(1), QString("b.mp3"), kTimeout);
+    QCOMPARE(question, QString("ID3-Tag changed! Save?"));
+    QCOMPARE(AlbumOf(TagOf(a)), Field(albumOnDisk, 30));
+    QCOMPARE(s.w().Edit1->text(), QString("Two"));
+    QCOMPARE(s.w().CheckListBox1->currentRow(), s.Row("b.mp3"));
+    QVERIFY(!s.w().TagChanged);
+    s.WaitForFocus(s.w().CheckListBox1);
+}
+
+void MainX11Test::checkBoxOfAnotherEntrySelectsItFirst() {
+    TSandbox sandbox;
+    const QString a = sandbox.Mp3("a.mp3", &kFirst);
+    const QString b = sandbox.Mp3("b.mp3", &kSecond);
+    TXStarted s({Bytes(a)});
+    s.Show();
+    Click(s.w().Edit3);
+    s.WaitForFocus(s.w().Edit3);
+    Key("End");
+    Type("X");
+    QTRY_VERIFY_WITH_TIMEOUT(s.w().TagChanged, kTimeout);
+    QString question;
+    AnswerNextBox(QStringLiteral("Return"), &question);
+    s.dialogs.log.clear();
+    s.ClickCheckBox("b.mp3");
+    QTRY_COMPARE_WITH_TIMEOUT(s.w().CheckedCount, 1, kTimeout);
+    // The selection change and its question came first, then the toggle.
+    QCOMPARE(s.dialogs.log, QStringList({"confirm: ID3-Tag changed! Save?", "check: b.mp3"}));
+    QCOMPARE(AlbumOf(TagOf(a)), Field("AlbumX", 30));
+    QCOMPARE(s.w().CheckListBox1->currentRow(), s.Row("b.mp3"));
+    QCOMPARE(s.w().CheckListBox1->item(s.Row("b.mp3"))->checkState(), Qt::Checked);
+    QCOMPARE(s.w().StatusText(1), QString("b.mp3"));
+    QCOMPARE(s.w().Edit1->text(), QString("Two"));
+    QCOMPARE(TagOf(b), Tag(kSecond));
+    // A second click on the same box, now the selected entry's, only toggles it.
+    s.ClickCheckBox("b.mp3");
+    QTRY_COMPARE_WITH_TIMEOUT(s.w().CheckedCount, 0, kTimeout);
+    QCOMPARE(s.dialogs.log.size(), 3);
+}
+
+MAIN_TEST_MAIN(MainX11Test)
+#include "main_window_test.moc"
