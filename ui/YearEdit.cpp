@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
@@ -24,15 +25,15 @@ bool FitsPositions(const QString& text) {
            });
 }
 
-// The positions of a stored text typed over: its digits stay in place, anything else is empty.
-QString Positions(const QString& stored) {
-    QString text = stored.left(4);
-    for (QChar& c : text) {
+// The positions of a text: its digits stay in place, anything else is an empty position.
+QString Positions(const QString& text) {
+    QString positions = text.left(4);
+    for (QChar& c : positions) {
         if (!IsDigit(c)) {
             c = QLatin1Char(' ');
         }
     }
-    return text.leftJustified(4, QLatin1Char(' '));
+    return positions.leftJustified(4, QLatin1Char(' '));
 }
 
 // The key would change the text (as opposed to moving the cursor or selecting).
@@ -111,14 +112,30 @@ void TYearEdit::Show(const TState& state) {
         setInputMask(QString());
         setText(ShownText(*state.stored));
     } else {
-        if (inputMask().isEmpty()) {
-            setInputMask(kMask);
-        }
-        setText(state.stored ? *state.stored : state.positions);
+        SetPositions(state.stored ? *state.stored : state.positions);
+        emit textChanged(text());
     }
     setModified(false);
     setCursorPosition(0);
     undo_ = State();
+}
+
+// Quietly: the mask's setText would drop an empty position and move the digits after it
+// ("1 99" would show "199_"), so each digit goes into its own position.
+void TYearEdit::SetPositions(const QString& text) {
+    const QSignalBlocker quiet(this);
+    if (inputMask().isEmpty()) {
+        setInputMask(kMask);
+    }
+    setText(QString());
+    const QString positions = Positions(text);
+    for (int i = 0; i < 4; ++i) {
+        if (positions[i] != QLatin1Char(' ')) {
+            setSelection(i, 1);
+            insert(QString(positions[i]));
+        }
+    }
+    setModified(false);
 }
 
 template <typename Action>
@@ -128,25 +145,30 @@ void TYearEdit::AsTyping(Action action) {
         return;
     }
     // A stored text that the positions cannot show: the user types over its digits.
+    const QString stored = *stored_;
     const int cursor = std::min(cursorPosition(), 4);
     const int start = selectionStart();
     const int length = std::min<int>(selectedText().size(), 4 - std::max(start, 0));
+    SetPositions(stored);
     {
         const QSignalBlocker quiet(this);
-        setInputMask(kMask);
-        setText(Positions(*stored_));
         if (start >= 0 && start < 4 && length > 0) {
             setSelection(start, length);
         } else {
             setCursorPosition(cursor);
         }
     }
+    const QString before = displayText();
+    const int positionBefore = cursorPosition();
     action();
-    if (stored_) {
-        // Nothing was typed: the stored text stays as it was shown.
+    if (displayText() != before || cursorPosition() != positionBefore) {
+        stored_.reset();  // typed, even a digit over the same digit
+    } else {
+        // Nothing was taken (a letter, say): the stored text stays, as it was shown.
         const QSignalBlocker quiet(this);
+        stored_ = stored;
         setInputMask(QString());
-        setText(ShownText(*stored_));
+        setText(ShownText(stored));
         setCursorPosition(cursor);
         setModified(false);
     }
@@ -196,8 +218,12 @@ void TYearEdit::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void TYearEdit::mouseReleaseEvent(QMouseEvent* event) {
-    // The middle button pastes the X selection.
-    AsTyping([&] { QLineEdit::mouseReleaseEvent(event); });
+    if (event->button() == Qt::MiddleButton) {
+        // Pastes the X selection.
+        AsTyping([&] { QLineEdit::mouseReleaseEvent(event); });
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }
 
 void TYearEdit::contextMenuEvent(QContextMenuEvent* event) {

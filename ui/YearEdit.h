@@ -51,6 +51,7 @@ private:
     TState State() const;
     // Shows a state as the program does: from the first character, not typed over.
     void Show(const TState& state);
+    void SetPositions(const QString& text);
     bool HalfFilled() const;
     QString InvalidText() const;
     // Runs a user action that may edit, on the four positions of the stored text.

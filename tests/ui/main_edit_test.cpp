@@ -1,5 +1,6 @@
 // Editing the current file: leaving a changed file, auto-save, saving, the track text,
-// removing the tag, the file-name split, Flip, ISO-8859-1 texts, the Year field, ending.
+// removing the tag, the file-name split, Flip, ISO-8859-1 texts, the Year field, long texts,
+// ending.
 #include <QtTest>
 
 #include "main_fixture.h"
@@ -30,6 +31,16 @@ private slots:
     void characterOutsideLatin1IsStoredAsQuestionMark();
     void yearHalfFilledKeepsFocus();
     void yearEscapeUndoesTyping();
+    void storedYearShownAndSavedUnchanged_data();
+    void storedYearShownAndSavedUnchanged();
+    void storedYearKeptByEverySave_data();
+    void storedYearKeptByEverySave();
+    void typingOverAStoredYear_data();
+    void typingOverAStoredYear();
+    void yearEscapeAfterTheWindowGetsTheFocusBack();
+    void halfFilledYearIsNeverSaved_data();
+    void halfFilledYearIsNeverSaved();
+    void programTextsShowFromTheFirstCharacter();
     void closingWithPendingEditsAsksOnce_data();
     void closingWithPendingEditsAsksOnce();
     void typingBeforeAnyFileIsDropped();
@@ -272,6 +283,200 @@ void MainEditTest::yearEscapeUndoesTyping() {
     QTest::keyClick(s.w().MaskEdit1, Qt::Key_Tab);
     QVERIFY(s.dialogs.Shown("error:").isEmpty());
     QVERIFY(QApplication::focusWidget() != s.w().MaskEdit1);
+}
+
+void MainEditTest::storedYearShownAndSavedUnchanged_data() {
+    QTest::addColumn<QByteArray>("stored");  // the four year bytes of the tag
+    QTest::addColumn<QString>("shown");      // what the field shows
+    QTest::addColumn<QByteArray>("saved");   // the four bytes after a save of another field
+    QTest::newRow("digits") << QByteArray("1999") << "1999" << QByteArray("1999");
+    QTest::newRow("zeros") << QByteArray(4, '\0') << "____" << QByteArray(4, '\0');
+    QTest::newRow("two digits, zeros") << QByteArray("19\0\0", 4) << "19__" << QByteArray("19\0\0", 4);
+    QTest::newRow("inner blank") << QByteArray("1 99") << "1_99" << QByteArray("1 99");
+    QTest::newRow("letters first") << QByteArray("ab12") << "ab12" << QByteArray("ab12");
+    QTest::newRow("letters last") << QByteArray("20xx") << "20xx" << QByteArray("20xx");
+    QTest::newRow("tab") << QByteArray("19\t9") << QString::fromUtf8("19\xEF\xBF\xBD" "9") << QByteArray("19\t9");
+    QTest::newRow("high bytes") << QByteArray("\xe9\xff\xa0\x31") << QString::fromUtf8("\xC3\xA9\xC3\xBF\xC2\xA0" "1")
+                                << QByteArray("\xe9\xff\xa0\x31");
+    // Reading trims blanks and zeros alike: four blanks read as no year, written as zeros.
+    QTest::newRow("blanks") << QByteArray("    ") << "____" << QByteArray(4, '\0');
+}
+
+void MainEditTest::storedYearShownAndSavedUnchanged() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, saved);
+    TSandbox sandbox;
+    TagBytes tag = kTagged;
+    tag.year = stored;
+    const QString a = sandbox.Mp3("a.mp3", &tag);
+    TStarted s({Bytes(a)});
+    QCOMPARE(s.w().MaskEdit1->displayText(), shown);
+    TStarted::Retype(s.w().Edit5, "other");
+    QTest::mouseClick(s.w().Button2, Qt::LeftButton);
+    QVERIFY(s.dialogs.Shown("error:").isEmpty());
+    QCOMPARE(YearOf(TagOf(a)), saved);
+    QCOMPARE(TagOf(a).mid(97, 28), Field("other", 28));
+}
+
+void MainEditTest::storedYearKeptByEverySave_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Save Tag") << "button";
+    QTest::newRow("Yes to the question") << "question";
+    QTest::newRow("auto-save") << "auto";
+}
+
+void MainEditTest::storedYearKeptByEverySave() {
+    QFETCH(QString, how);
+    TSandbox sandbox;
+    TagBytes tag = kTagged;
+    tag.year = "19\t9";
+    const QString a = sandbox.Mp3("a.mp3", &tag);
+    sandbox.Mp3("b.mp3", &kTagged);
+    TStarted s({Bytes(a)});
+    s.form3->CheckBox2->setChecked(how == "auto");
+    TStarted::Retype(s.w().Edit5, "other");
+    // Visiting the Year field without typing changes nothing.
+    s.w().MaskEdit1->setFocus();
+    QTest::keyClick(s.w().MaskEdit1, Qt::Key_End);
+    QTest::keyClick(s.w().MaskEdit1, Qt::Key_Left, Qt::ShiftModifier);
+    s.w().Edit5->setFocus();
+    if (how == "button") {
+        QTest::mouseClick(s.w().Button2, Qt::LeftButton);
+    } else {
+        s.dialogs.answers = {true};
+        s.ClickEntry("b.mp3");
+        QCOMPARE(s.w().StatusText(1), QString("b.mp3"));
+    }
+    QVERIFY(s.dialogs.Shown("error:").isEmpty());
+    QCOMPARE(YearOf(TagOf(a)), QByteArray("19\t9"));
+}
+
+void MainEditTest::typingOverAStoredYear_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("typed");      // keys typed at the field's start
+    QTest::addColumn<QString>("positions");  // the field after the typing
+    QTest::addColumn<bool>("refused");       // leaving it shows the invalid-year box
+    QTest::newRow("digits fill the letters' places") << QByteArray("ab12") << "20" << "2012" << false;
+    QTest::newRow("one digit leaves a place empty") << QByteArray("ab12") << "2" << "2_12" << true;
+    QTest::newRow("a letter is not taken") << QByteArray("ab12") << "x" << "ab12" << false;
+    QTest::newRow("over a tab") << QByteArray("19\t9") << "199" << "1999" << false;
+}
+
+void MainEditTest::typingOverAStoredYear() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, positions);
+    QFETCH(bool, refused);
+    TSandbox sandbox;
+    TagBytes tag = kTagged;
+    tag.year = stored;
+    const QString a = sandbox.Mp3("a.mp3", &tag);
+    TStarted s({Bytes(a)});
+    TYearEdit* year = s.w().MaskEdit1;
+    year->setFocus();
+    QTest::keyClick(year, Qt::Key_Home);
+    QTest::keyClicks(year, typed);
+    QCOMPARE(year->displayText(), positions);
+    QTest::keyClick(year, Qt::Key_Tab);
+    QCOMPARE(s.dialogs.Shown("error:").size(), refused ? 1 : 0);
+    if (refused) {
+        // Escape gives back the stored text, which saves unchanged.
+        QTest::keyClick(year, Qt::Key_Escape);
+        QCOMPARE(year->displayText(), QString::fromLatin1(stored));
+    }
+    QTest::mouseClick(s.w().Button2, Qt::LeftButton);
+    const QByteArray onDisk = refused || positions == QString::fromLatin1(stored)
+                                  ? stored : positions.toLatin1();
+    QCOMPARE(YearOf(TagOf(a)), onDisk);
+}
+
+void MainEditTest::yearEscapeAfterTheWindowGetsTheFocusBack() {
+    TSandbox sandbox;
+    const QString a = sandbox.Mp3("a.mp3", &kTagged);
+    TStarted s({Bytes(a)});
+    TYearEdit* year = s.w().MaskEdit1;
+    TStarted::Retype(year, "19");
+    QTest::keyClick(year, Qt::Key_Tab);
+    QCOMPARE(s.dialogs.Shown("error:").size(), 1);
+    // What a window manager does around the box: the window loses the focus and gets it back.
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(year, &out);
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(year, &in);
+    QTest::keyClick(year, Qt::Key_Tab);
+    QCOMPARE(s.dialogs.Shown("error:").size(), 2);
+    QTest::keyClick(year, Qt::Key_Escape);
+    QCOMPARE(year->YearText(), QString("2001"));
+}
+
+void MainEditTest::halfFilledYearIsNeverSaved_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("closing, Yes to the question") << "close";
+    QTest::newRow("Exit, Yes to the question") << "exit";
+    QTest::newRow("Enter opens a file, auto-save") << "enter";
+}
+
+void MainEditTest::halfFilledYearIsNeverSaved() {
+    QFETCH(QString, how);
+    TSandbox sandbox;
+    const QString a = sandbox.Mp3("a.mp3", &kTagged);
+    const QString b = sandbox.Mp3("b.mp3", &kTagged);
+    const QByteArray before = ReadBytes(a);
+    TStarted s({Bytes(a)});
+    // The focus stays in the field: none of these leaves it first.
+    TStarted::Retype(s.w().MaskEdit1, "19");
+    s.dialogs.answers = {true};
+    if (how == "close") {
+        s.w().close();
+    } else if (how == "exit") {
+        s.w().Button9->animateClick();
+        QTest::qWait(200);
+    } else {
+        s.form3->CheckBox2->setChecked(true);
+        s.dialogs.files = {b};
+        QTest::keyClick(s.w().MaskEdit1, Qt::Key_Return);
+        QTest::qWait(200);
+    }
+    const QStringList errors = s.dialogs.Shown("error:");
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors[0].contains("'19  ' is not a valid year"));
+    QCOMPARE(ReadBytes(a), before);
+    QVERIFY(s.w().isVisible());
+    QCOMPARE(s.w().StatusText(1), QString("a.mp3"));
+    QCOMPARE(QApplication::focusWidget(), s.w().MaskEdit1);
+    QVERIFY(s.w().TagChanged);
+}
+
+void MainEditTest::programTextsShowFromTheFirstCharacter() {
+    TSandbox sandbox;
+    const TagBytes tag{"Wolfgang Amadeus Mozart Orches", "Wolfgang Amadeus Mozart Orches",
+                       "Wolfgang Amadeus Mozart Orches", "ab12", "Wolfgang Amadeus Mozart Orc", 5,
+                       32};  // Classical
+    const QString a = sandbox.Mp3("a.mp3", &tag);
+    QDir().mkpath(sandbox.music + "/a folder whose name is long enough to fill the box");
+    const QString b = sandbox.music + "/a folder whose name is long enough to fill the box/"
+                                      "The Long Name Of A Song Taken - From The File Name.mp3";
+    WriteBytes(b, Frames(4));
+    TStarted s({Bytes(a)});
+    auto fields = [&] {
+        return QList<QLineEdit*>{s.w().Edit1, s.w().Edit2, s.w().Edit3, s.w().MaskEdit1, s.w().Edit5,
+                                 s.w().ComboBox2->lineEdit(), s.w().ComboBox1->lineEdit(),
+                                 s.w().ComboBox3->lineEdit()};
+    };
+    for (QLineEdit* field : fields()) {
+        QVERIFY2(field->cursorPosition() == 0, qPrintable(field->parent()->objectName() + field->objectName()));
+    }
+    // So does the file-name split, the folder box of the new folder, and Flip.
+    s.dialogs.files = {b};
+    QTest::mouseClick(s.w().SpeedButton1, Qt::LeftButton);
+    QCOMPARE(s.w().Edit1->text(), QString("The Long Name Of A Song Taken"));
+    for (QLineEdit* field : fields()) {
+        QCOMPARE(field->cursorPosition(), 0);
+    }
+    QTest::mouseClick(s.w().Button10, Qt::LeftButton);
+    QCOMPARE(s.w().Edit1->cursorPosition(), 0);
+    QCOMPARE(s.w().Edit2->cursorPosition(), 0);
 }
 
 void MainEditTest::closingWithPendingEditsAsksOnce_data() {
