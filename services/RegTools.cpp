@@ -50,7 +50,7 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 class TFrame {
 public:
     TFrame(TRegRoot root, const std::string& path)
-        : registry_(Platform::RegistryStorePath(), TRegAccess::All) {
+        : registry_(Platform::RegistryStorePath(), TRegAccess::All), path_(path) {
         openStatus_ = path.empty() ? TRegStatus::InvalidHandle
                                    : registry_.CreateKey(registry_.Root(root), FromRoot(path), key_);
         root_ = registry_.Root(root);
@@ -60,6 +60,8 @@ public:
     TFrame& operator=(const TFrame&) = delete;
 
     TRegistry& Registry() { return registry_; }
+    // The key's path as given ("\\.mp3").
+    const std::string& Path() const { return path_; }
     const TRegKey& Key() const { return key_; }
     // The open key, or the root when none could be opened.
     const TRegKey& KeyOrRoot() const { return key_.IsOpen() ? key_ : root_; }
@@ -70,6 +72,7 @@ public:
 
 private:
     TRegistry registry_;
+    std::string path_;
     TRegKey key_;
     TRegKey root_;
     TRegStatus openStatus_ = TRegStatus::InvalidHandle;
@@ -85,16 +88,22 @@ auto Guarded(Body&& body) -> decltype(body()) {
     }
 }
 
+// A value as the messages name it; the unnamed value is its key's default value.
+std::string ValueName(const TFrame& frame, const std::string& name) {
+    return name.empty() ? "default value of the registry key " + Quoted(frame.Path())
+                        : "registry value " + Quoted(name);
+}
+
 [[noreturn]] void FailWrite(const TFrame& frame, const std::string& name, TRegStatus status) {
-    throw EWriteError("Cannot write the registry value " + Quoted(name) + ": " + frame.Why(status));
+    throw EWriteError("Cannot write the " + ValueName(frame, name) + ": " + frame.Why(status));
 }
 
 [[noreturn]] void FailRead(const TFrame& frame, const std::string& name, TRegStatus status) {
-    throw EReadError("Cannot read the registry value " + Quoted(name) + ": " + frame.Why(status));
+    throw EReadError("Cannot read the " + ValueName(frame, name) + ": " + frame.Why(status));
 }
 
-[[noreturn]] void FailType(const std::string& name, const char* expected) {
-    throw EInvalidType("The registry value " + Quoted(name) + " is not " + expected);
+[[noreturn]] void FailType(const TFrame& frame, const std::string& name, const char* expected) {
+    throw EInvalidType("The " + ValueName(frame, name) + " is not " + expected);
 }
 
 // Text: REG_SZ with the terminating zero byte counted in the size.
@@ -121,7 +130,7 @@ std::string ReadString(TFrame& frame, const std::string& name) {
         FailRead(frame, name, status);
     }
     if (info.Type != Platform::kRegSz && info.Type != Platform::kRegExpandSz) {
-        FailType(name, "text");
+        FailType(frame, name, "text");
     }
     const char* text = reinterpret_cast<const char*>(data.data());
     return std::string(text, ::strnlen(text, data.size()));
@@ -279,7 +288,7 @@ bool ReadSettingBool(const std::string& vendor, const std::string& product,
             FailRead(frame, name, status);
         }
         if (info.Type != Platform::kRegDword) {
-            FailType(name, "a number (REG_DWORD)");
+            FailType(frame, name, "a number (REG_DWORD)");
         }
         std::uint32_t number = 0;
         for (std::size_t i = 0; i < data.size(); ++i) {

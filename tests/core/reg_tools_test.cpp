@@ -113,7 +113,7 @@ TEST_F(RegToolsTest, EnsureFileClassRefusesANumber) {
         RegTools::EnsureFileClass("mp3", "Tagvane", fileClass);
         FAIL() << "no error";
     } catch (const RegTools::EInvalidType& error) {
-        EXPECT_NE(std::string(error.what()).find("\"\""), std::string::npos) << error.what();
+        EXPECT_EQ(std::string(error.what()), "The default value of the registry key \"\\.mp3\" is not text");
     }
 }
 
@@ -293,7 +293,14 @@ TEST_F(RegToolsTest, UnwritableStoreBehavesLikeNoAccess) {
         EXPECT_NE(std::string(error.what()).find("may not be written"), std::string::npos) << error.what();
     }
     EXPECT_THROW(RegTools::WriteSettingBool(kVendor, kProduct, "AutoTag", false), RegTools::EWriteError);
-    EXPECT_THROW(RegTools::AddShellVerb("mp3", "Tagvane", "/usr/bin/tagvane"), RegTools::EWriteError);
+    try {
+        RegTools::AddShellVerb("mp3", "Tagvane", "/usr/bin/tagvane");
+        FAIL() << "no error";
+    } catch (const RegTools::EWriteError& error) {
+        // The unnamed value is named by its key, not as "".
+        EXPECT_EQ(std::string(error.what()).rfind("Cannot write the default value of the registry key \"\\.mp3\": ", 0), 0u)
+            << error.what();
+    }
     EXPECT_THROW(RegTools::RemoveShellVerb("mp3", "Tagvane"), RegTools::EWriteError);
     EXPECT_EQ(TestUtil::ReadFile(store), before);
 

@@ -41,6 +41,8 @@ private slots:
     void badTrackStopsAtTheFirstFile();
     void cancelStopsAfterTheCurrentFile();
     void changingFolderKeepsBatchMode();
+    void checkBoxOfAnotherEntrySelectsItFirst_data();
+    void checkBoxOfAnotherEntrySelectsItFirst();
 };
 
 void MainBatchTest::checkingEntersAndLeavesBatchMode() {
@@ -307,6 +309,54 @@ void MainBatchTest::changingFolderKeepsBatchMode() {
     QTest::mouseClick(t.w().Button2, Qt::LeftButton);  // nothing is checked: nothing written
     QCOMPARE(TagOf(t.sandbox.music + "/sub/s.mp3"), Tag(kTwo));
     QCOMPARE(t.w().CheckedCount, 0);
+}
+
+void MainBatchTest::checkBoxOfAnotherEntrySelectsItFirst_data() {
+    QTest::addColumn<QString>("track");   // typed into a's Track field before the click
+    QTest::addColumn<bool>("answer");     // to "ID3-Tag changed! Save?"
+    QTest::addColumn<bool>("moved");      // b is shown and checked
+    QTest::newRow("no edits") << "" << false << true;
+    QTest::newRow("edits, Yes saves them") << "9" << true << true;
+    QTest::newRow("edits, No drops them") << "9" << false << true;
+    // The save fails: the click ends there, nothing is toggled and a stays shown.
+    QTest::newRow("edits, the save fails") << "xy" << true << false;
+}
+
+void MainBatchTest::checkBoxOfAnotherEntrySelectsItFirst() {
+    QFETCH(QString, track);
+    QFETCH(bool, answer);
+    QFETCH(bool, moved);
+    TBatch t;
+    if (!track.isEmpty()) {
+        TStarted::Retype(t.w().ComboBox2, track);
+    }
+    QStringList order;
+    connect(t.w().CheckListBox1, &QListWidget::itemChanged, this,
+            [&](QListWidgetItem* item) { order << "check: " + item->text(); });
+    connect(t.w().CheckListBox1, &QListWidget::currentRowChanged, this,
+            [&](int row) { order << "select: " + t.w().CheckListBox1->item(row)->text(); });
+    t.s->dialogs.answers = {answer};
+    auto* list = t.w().CheckListBox1;
+    const QPoint box = list->CheckBoxRect(t.s->Row("b.mp3")).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box);
+    QCOMPARE(t.s->dialogs.Shown("confirm: ID3-Tag changed! Save?").size(), track.isEmpty() ? 0 : 1);
+    QCOMPARE(list->currentRow(), t.s->Row("b.mp3"));  // the selection moves in any case
+    const QByteArray a = TagOf(t.a);
+    if (!moved) {
+        QCOMPARE(order, QStringList({"select: b.mp3"}));
+        QCOMPARE(t.s->dialogs.Shown("error:").size(), 1);
+        QCOMPARE(t.w().StatusText(1), QString("a.mp3"));
+        QCOMPARE(t.w().CheckedCount, 0);
+        QCOMPARE(a, Tag(kOne));
+        return;
+    }
+    QCOMPARE(order, QStringList({"select: b.mp3", "check: b.mp3"}));
+    QCOMPARE(t.w().StatusText(1), QString("b.mp3"));
+    QCOMPARE(t.w().Edit1->text(), QString("Two"));
+    QCOMPARE(t.w().CheckedCount, 1);
+    QCOMPARE(list->item(t.s->Row("b.mp3"))->checkState(), Qt::Checked);
+    QCOMPARE(int(quint8(a[126])), answer ? 9 : 1);
+    QCOMPARE(TagOf(t.b), Tag(kTwo));
 }
 
 MAIN_TEST_MAIN(MainBatchTest)

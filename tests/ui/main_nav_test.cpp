@@ -1,5 +1,8 @@
-// Folder navigation: "<", ">", the arrow keys, "up", the folder box, "..." and the sort order.
+// Folder navigation: "<", ">", the arrow keys, "up", the folder box, "..." and the sort order;
+// file names that are not UTF-8 or hold control characters.
 #include <QtTest>
+#include <fstream>
+#include <iterator>
 
 #include "main_fixture.h"
 
@@ -32,6 +35,8 @@ private slots:
     void openDialogChoosesAFile();
     void changingFolderKeepsTheShownFile();
     void emptyFolderAndOneFile();
+    void unusualFileNamesShownAndSplit_data();
+    void unusualFileNamesShownAndSplit();
 };
 
 void MainNavTest::listIsSortedIgnoringCase() {
@@ -231,6 +236,51 @@ void MainNavTest::emptyFolderAndOneFile() {
     QTest::keyClick(s.w().ComboBox3, Qt::Key_Down);
     QCOMPARE(s.w().StatusText(0), QString("No MP3-Files in folder"));
     QCOMPARE(s.w().CheckListBox1->count(), 0);
+}
+
+void MainNavTest::unusualFileNamesShownAndSplit_data() {
+    QTest::addColumn<QByteArray>("name");   // the file name's bytes, without ".mp3"
+    QTest::addColumn<QString>("shown");     // the list entry and status panel 1
+    QTest::addColumn<QByteArray>("title");  // the tag's title bytes after a save
+    QTest::addColumn<QByteArray>("artist");
+    const QString mark = QString(QChar::ReplacementCharacter);
+    QTest::newRow("UTF-8") << QByteArray("\xc3\xa9t\xc3\xa9 - Ann") << QString::fromUtf8("\xc3\xa9t\xc3\xa9 - Ann.mp3")
+                           << QByteArray("\xe9t\xe9") << QByteArray("Ann");
+    QTest::newRow("ISO-8859-1") << QByteArray("caf\xe9 - \xc6on") << QString::fromUtf8("caf\xc3\xa9 - \xc3\x86on.mp3")
+                                << QByteArray("caf\xe9") << QByteArray("\xc6on");
+    QTest::newRow("newline") << QByteArray("two\nlines - x") << "two" + mark + "lines - x.mp3"
+                             << QByteArray("two\nlines") << QByteArray("x");
+    QTest::newRow("tab and ISO-8859-1") << QByteArray("a\tb\xff") << "a" + mark + QString::fromUtf8("b\xc3\xbf.mp3")
+                                        << QByteArray("a\tb\xff") << QByteArray();
+}
+
+void MainNavTest::unusualFileNamesShownAndSplit() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, title);
+    QFETCH(QByteArray, artist);
+    TSandbox sandbox;
+    sandbox.Mp3("other.mp3");
+    const std::string path = Bytes(sandbox.music) + "/" + name.toStdString() + ".mp3";
+    const QByteArray frames = Frames(4);
+    std::ofstream(path, std::ios::binary).write(frames.data(), frames.size());
+    TStarted s({path});
+    QCOMPARE(s.w().StatusText(1), shown);
+    QCOMPARE(s.w().CheckListBox1->currentItem()->text(), shown);
+    QCOMPARE(s.w().Edit1->text(), QString::fromLatin1(title));
+    QTest::mouseClick(s.w().Button2, Qt::LeftButton);
+    std::ifstream file(path, std::ios::binary);
+    const QByteArray data = QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(file), {}));
+    const QByteArray tag = data.right(128);
+    QCOMPARE(data.size(), frames.size() + 128);
+    QCOMPARE(TitleOf(tag), Field(title, 30));
+    QCOMPARE(ArtistOf(tag), Field(artist, 30));
+    // Leaving and coming back through the list opens the file by its own bytes.
+    s.ClickEntry("other.mp3");
+    s.ClickEntry(shown);
+    QCOMPARE(s.w().CurrentFile, path);
+    QCOMPARE(s.w().Edit1->text(), QString::fromLatin1(title));
+    QVERIFY(!s.w().TagChanged);
 }
 
 MAIN_TEST_MAIN(MainNavTest)
