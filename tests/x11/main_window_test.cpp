@@ -56,6 +56,8 @@ void Xdotool(const QStringList& args) {
 
 void ClickAt(QWidget* widget, QPoint local) {
     const QPoint global = widget->mapToGlobal(local);
+    // --sync waits for the pointer to move: it must not be there already.
+    Xdotool({"mousemove", QString::number(global.x() + 1), QString::number(global.y() + 1)});
     Xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
     Xdotool({"click", "1"});
 }
@@ -67,11 +69,12 @@ void Key(const QString& keys) { Xdotool({"key", "--clearmodifiers", keys}); }
 void Type(const QString& text) { Xdotool({"type", "--delay", "30", text}); }
 
 // Answers the next message boxes, one key sequence each, once the window manager has made
-// each the active window; their texts go to *seen.
-void AnswerBoxes(const QStringList& keys, QStringList* seen) {
+// each the active window; each box's text goes to seen before its answer.
+void AnswerBoxes(const QStringList& keys, const std::function<void(const QString&)>& seen) {
     auto* timer = new QTimer(qApp);
     auto answered = std::make_shared<QPointer<QMessageBox>>();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, keys, seen, answered] {
+    auto count = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
         if (*answered != nullptr && (*answered)->isVisible()) {
             return;  // the box answered last is still closing
         }
@@ -80,9 +83,9 @@ void AnswerBoxes(const QStringList& keys, QStringList* seen) {
             return;
         }
         *answered = box;
-        *seen << box->text();
-        Key(keys.at(seen->size() - 1));
-        if (seen->size() == keys.size()) {
+        seen(box->text());
+        Key(keys.at((*count)++));
+        if (*count == keys.size()) {
             timer->stop();
             timer->deleteLater();
         }
@@ -90,19 +93,12 @@ void AnswerBoxes(const QStringList& keys, QStringList* seen) {
     timer->start(50);
 }
 
+void AnswerBoxes(const QStringList& keys, QStringList* seen) {
+    AnswerBoxes(keys, [seen](const QString& text) { *seen << text; });
+}
+
 void AnswerNextBox(const QString& keys, QString* seen) {
-    auto texts = std::make_shared<QStringList>();
-    AnswerBoxes({keys}, texts.get());
-    // The one text, once there.
-    auto* copier = new QTimer(qApp);
-    QObject::connect(copier, &QTimer::timeout, copier, [copier, texts, seen] {
-        if (!texts->isEmpty()) {
-            *seen = texts->first();
-            copier->stop();
-            copier->deleteLater();
-        }
-    });
-    copier->start(20);
+    AnswerBoxes({keys}, [seen](const QString& text) { *seen = text; });
 }
 
 // A started window with the desktop's boxes; first run done unless asked for.
@@ -153,6 +149,26 @@ struct TXStarted {
     std::unique_ptr<TForm4> form4;
 };
 
+// Files a (year 1999) and b in the music folder; the window started on a.
+struct TTwoFiles {
+    TSandbox sandbox;
+    QString a = sandbox.Mp3("a.mp3", &kFirst);
+    QString b = sandbox.Mp3("b.mp3", &kSecond);
+    QByteArray aTag = TagOf(a);
+    TXStarted s{{Bytes(a)}};
+    TTwoFiles() { s.Show(); }
+    TForm1& w() { return s.w(); }
+    // Clicks into a field, presses keys there, then types text.
+    void TypeInto(QWidget* field, const QStringList& keys, const QString& text) {
+        Click(field);
+        s.WaitForFocus(field);
+        for (const QString& key : keys) {
+            Key(key);
+        }
+        Type(text);
+    }
+};
+
 }  // namespace
 
 class MainX11Test : public QObject {
@@ -200,16 +216,9 @@ void MainX11Test::startUpAsksFirstRunThenShowsTheFile() {
 }
 
 void MainX11Test::yearErrorBoxThenEscapeRestoresTheYear() {
-    TSandbox sandbox;
-    const QString a = sandbox.Mp3("a.mp3", &kFirst);
-    sandbox.Mp3("b.mp3", &kSecond);
-    TXStarted s({Bytes(a)});
-    s.Show();
-    Click(s.w().MaskEdit1);
-    s.WaitForFocus(s.w().MaskEdit1);
-    Key("ctrl+a");
-    Key("BackSpace");
-    Type("19");
+    TTwoFiles t;
+    TXStarted& s = t.s;
+    t.TypeInto(s.w().MaskEdit1, {"ctrl+a", "BackSpace"}, "19");
     QTRY_COMPARE_WITH_TIMEOUT(s.w().MaskEdit1->YearText(), QString("19  "), kTimeout);
     // Leaving for Album: the box, then the focus comes back to the field from the box.
     QString box;
@@ -227,22 +236,14 @@ void MainX11Test::yearErrorBoxThenEscapeRestoresTheYear() {
     Click(s.w().Button6);
     QTRY_COMPARE_WITH_TIMEOUT(s.w().StatusText(1), QString("b.mp3"), kTimeout);
     QCOMPARE(question, QString("ID3-Tag changed! Save?"));
-    QCOMPARE(YearOf(TagOf(a)), QByteArray("1999"));
+    QCOMPARE(YearOf(TagOf(t.a)), QByteArray("1999"));
     QCOMPARE(s.dialogs.Count("error:"), 1);
 }
 
 void MainX11Test::halfFilledYearNeverReachesTheFile() {
-    TSandbox sandbox;
-    const QString a = sandbox.Mp3("a.mp3", &kFirst);
-    const QByteArray before = TagOf(a);
-    sandbox.Mp3("b.mp3", &kSecond);
-    TXStarted s({Bytes(a)});
-    s.Show();
-    Click(s.w().MaskEdit1);
-    s.WaitForFocus(s.w().MaskEdit1);
-    Key("ctrl+a");
-    Key("BackSpace");
-    Type("19");
+    TTwoFiles t;
+    TXStarted& s = t.s;
+    t.TypeInto(s.w().MaskEdit1, {"ctrl+a", "BackSpace"}, "19");
     // Each click on ">" is refused with the box while the year is half filled.
     for (int i = 1; i <= 2; ++i) {
         QString box;
@@ -262,7 +263,7 @@ void MainX11Test::halfFilledYearNeverReachesTheFile() {
     QVERIFY(boxes[1].contains("is not a valid year"));
     QTRY_VERIFY_WITH_TIMEOUT(s.w().isActiveWindow(), kTimeout);
     QVERIFY(s.w().isVisible());
-    QCOMPARE(TagOf(a), before);
+    QCOMPARE(TagOf(t.a), t.aTag);
 }
 
 void MainX11Test::leavingAChangedTagAsks_data() {
@@ -275,22 +276,16 @@ void MainX11Test::leavingAChangedTagAsks_data() {
 void MainX11Test::leavingAChangedTagAsks() {
     QFETCH(QString, answer);
     QFETCH(QByteArray, albumOnDisk);
-    TSandbox sandbox;
-    const QString a = sandbox.Mp3("a.mp3", &kFirst);
-    sandbox.Mp3("b.mp3", &kSecond);
-    TXStarted s({Bytes(a)});
-    s.Show();
-    Click(s.w().Edit3);
-    s.WaitForFocus(s.w().Edit3);
-    Key("End");
-    Type("X");
+    TTwoFiles t;
+    TXStarted& s = t.s;
+    t.TypeInto(s.w().Edit3, {"End"}, "X");
     QTRY_VERIFY_WITH_TIMEOUT(s.w().TagChanged, kTimeout);
     QString question;
     AnswerNextBox(answer, &question);
     s.ClickEntry("b.mp3");
     QTRY_COMPARE_WITH_TIMEOUT(s.w().StatusText(1), QString("b.mp3"), kTimeout);
     QCOMPARE(question, QString("ID3-Tag changed! Save?"));
-    QCOMPARE(AlbumOf(TagOf(a)), Field(albumOnDisk, 30));
+    QCOMPARE(AlbumOf(TagOf(t.a)), Field(albumOnDisk, 30));
     QCOMPARE(s.w().Edit1->text(), QString("Two"));
     QCOMPARE(s.w().CheckListBox1->currentRow(), s.Row("b.mp3"));
     QVERIFY(!s.w().TagChanged);
@@ -298,15 +293,9 @@ void MainX11Test::leavingAChangedTagAsks() {
 }
 
 void MainX11Test::checkBoxOfAnotherEntrySelectsItFirst() {
-    TSandbox sandbox;
-    const QString a = sandbox.Mp3("a.mp3", &kFirst);
-    const QString b = sandbox.Mp3("b.mp3", &kSecond);
-    TXStarted s({Bytes(a)});
-    s.Show();
-    Click(s.w().Edit3);
-    s.WaitForFocus(s.w().Edit3);
-    Key("End");
-    Type("X");
+    TTwoFiles t;
+    TXStarted& s = t.s;
+    t.TypeInto(s.w().Edit3, {"End"}, "X");
     QTRY_VERIFY_WITH_TIMEOUT(s.w().TagChanged, kTimeout);
     QString question;
     AnswerNextBox(QStringLiteral("Return"), &question);
@@ -315,12 +304,12 @@ void MainX11Test::checkBoxOfAnotherEntrySelectsItFirst() {
     QTRY_COMPARE_WITH_TIMEOUT(s.w().CheckedCount, 1, kTimeout);
     // The selection change and its question came first, then the toggle.
     QCOMPARE(s.dialogs.log, QStringList({"confirm: ID3-Tag changed! Save?", "check: b.mp3"}));
-    QCOMPARE(AlbumOf(TagOf(a)), Field("AlbumX", 30));
+    QCOMPARE(AlbumOf(TagOf(t.a)), Field("AlbumX", 30));
     QCOMPARE(s.w().CheckListBox1->currentRow(), s.Row("b.mp3"));
     QCOMPARE(s.w().CheckListBox1->item(s.Row("b.mp3"))->checkState(), Qt::Checked);
     QCOMPARE(s.w().StatusText(1), QString("b.mp3"));
     QCOMPARE(s.w().Edit1->text(), QString("Two"));
-    QCOMPARE(TagOf(b), Tag(kSecond));
+    QCOMPARE(TagOf(t.b), Tag(kSecond));
     // A second click on the same box, now the selected entry's, only toggles it.
     s.ClickCheckBox("b.mp3");
     QTRY_COMPARE_WITH_TIMEOUT(s.w().CheckedCount, 0, kTimeout);
