@@ -88,7 +88,7 @@ std::optional<std::string> AnalyseOne(const std::string& path, TMpegInfo& info) 
 
 int RunInfo(const TCommandLine& line, TOutput& out) {
     auto plain = [](std::string& text, const std::string&, const TMpegInfo& info) { AppendPlainInfo(text, info); };
-    return ShowEachFile<TMpegInfo>(line.files, out, line.values.count("json") != 0, AnalyseOne, plain, JsonInfo);
+    return ShowEachFile<TMpegInfo>(line.files, out, line.values.count("json") != 0, line.jobs, AnalyseOne, plain, JsonInfo);
 }
 
 }  // namespace Cli

@@ -70,17 +70,22 @@ int TOutput::Finish(int status) {
     return status == kExitOk ? kExitFileFailed : status;
 }
 
-void TJsonArrayOutput::Add(const nlohmann::ordered_json& element) {
+std::string TJsonArrayOutput::Layout(const nlohmann::ordered_json& element) {
     std::string text = element.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::string& out = out_.Buffer();
-    out += count_++ == 0 ? "[\n  " : ",\n  ";
+    std::string laidOut;
+    laidOut.reserve(text.size() + text.size() / 8);
     for (char c : text) {
-        out += c;
+        laidOut += c;
         if (c == '\n') {
-            out += "  ";
+            laidOut += "  ";
         }
     }
-    out_.Written();
+    return laidOut;
+}
+
+void TJsonArrayOutput::Add(const std::string& laidOut) {
+    out_.Buffer() += count_++ == 0 ? "[\n  " : ",\n  ";
+    out_.Add(laidOut);
 }
 
 void TJsonArrayOutput::Close() { out_.Add(count_ == 0 ? "[]\n" : "\n]\n"); }

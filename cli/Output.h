@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/InOrder.h"
 #include "platform/File.h"
 
 namespace Cli {
@@ -67,7 +68,9 @@ private:
 class TJsonArrayOutput {
 public:
     explicit TJsonArrayOutput(TOutput& out) : out_(out) {}
-    void Add(const nlohmann::ordered_json& element);
+    // The text of one element as the array holds it (its inner lines indented once more).
+    static std::string Layout(const nlohmann::ordered_json& element);
+    void Add(const std::string& laidOut);
     void Close();
 
 private:
@@ -81,37 +84,75 @@ private:
 // The loop of the commands that show one record per file: read(path, record) fills the
 // record or gives the reason it could not; each record is appended as plain text (blocks
 // apart by a blank line) or as one element of a JSON array. A failing file is named on
-// standard error and stands in the array as {"path", "error"}. Gives the exit status.
+// standard error and stands in the array as {"path", "error"}. The files are read on jobs
+// threads; the output is the same, in argument order. Gives the exit status.
 template <typename Record, typename Read, typename Plain, typename Json>
-int ShowEachFile(const std::vector<std::string>& files, TOutput& out, bool json, Read read, Plain plain,
+int ShowEachFile(const std::vector<std::string>& files, TOutput& out, bool json, int jobs, Read read, Plain plain,
                  Json toJson) {
+    struct TShown {
+        std::string text;  // the record's rows or JSON element (the failure's, in JSON)
+        std::optional<std::string> error;
+    };
+    // The text is made where the file is read, so the threads share the work of laying out.
+    auto readOne = [&](const std::string& path) {
+        TShown shown;
+        Record record{};
+        shown.error = read(path, record);
+        if (json) {
+            shown.text = TJsonArrayOutput::Layout(shown.error ? nlohmann::ordered_json{{"path", PathText(path)},
+                                                                                     {"error", *shown.error}}
+                                                               : toJson(record));
+        } else if (!shown.error) {
+            plain(shown.text, path, record);
+        }
+        return shown;
+    };
     int status = kExitOk;
     TJsonArrayOutput array(out);
     bool first = true;
-    Record record{};
-    for (const std::string& path : files) {
-        if (std::optional<std::string> error = read(path, record)) {
-            ReportFailure(path, *error);
+    auto show = [&](const std::string& path, TShown&& shown) {
+        if (shown.error) {
+            ReportFailure(path, *shown.error);
             status = kExitFileFailed;
-            if (json) {
-                array.Add({{"path", PathText(path)}, {"error", *error}});
-            }
-            continue;
         }
         if (json) {
-            array.Add(toJson(record));
-        } else {
+            array.Add(shown.text);
+        } else if (!shown.error) {
             if (!first) {
                 out.Buffer() += '\n';
             }
-            plain(out.Buffer(), path, record);
-            out.Written();
+            out.Add(shown.text);
             first = false;
         }
-    }
+    };
+    ForEachInOrder<TShown>(files, jobs, false, readOne, show);
     if (json) {
         array.Close();
     }
+    return status;
+}
+
+// The loop of the commands that change files: action(path) gives the reason a file failed,
+// or raises it. Each failure is named on standard error in argument order and the run goes
+// on with the next file. The files are worked on with jobs threads, a file named twice by one
+// name after the other. Gives the exit status.
+template <typename Action>
+int ChangeEachFile(const std::vector<std::string>& files, int jobs, Action action) {
+    int status = kExitOk;
+    auto changeOne = [&](const std::string& path) -> std::optional<std::string> {
+        try {
+            return action(path);
+        } catch (const std::exception& error) {
+            return ReasonOf(error);
+        }
+    };
+    auto report = [&](const std::string& path, std::optional<std::string>&& failure) {
+        if (failure) {
+            ReportFailure(path, *failure);
+            status = kExitFileFailed;
+        }
+    };
+    ForEachInOrder<std::optional<std::string>>(files, jobs, true, changeOne, report);
     return status;
 }
 

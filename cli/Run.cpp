@@ -1,5 +1,7 @@
 // The command table of tagvane-cli: each command's options and usage, the parse, the help.
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 #if !defined(_WIN32)
@@ -15,13 +17,15 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage:\n"
-    "  tagvane-cli info  [--json] FILE...      stream facts of each file\n"
-    "  tagvane-cli tag   [--json] FILE...      the ID3v1 tag of each file\n"
+    "  tagvane-cli info  [--json] [--jobs N] FILE...\n"
+    "                                          stream facts of each file\n"
+    "  tagvane-cli tag   [--json] [--jobs N] FILE...\n"
+    "                                          the ID3v1 tag of each file\n"
     "  tagvane-cli write [--title T] [--artist A] [--album B] [--year Y] [--comment C]\n"
-    "                    [--genre G] [--track N] [--clear-read-only] FILE...\n"
+    "                    [--genre G] [--track N] [--clear-read-only] [--jobs N] FILE...\n"
     "                                          set the given fields; the others keep\n"
     "                                          each file's own values\n"
-    "  tagvane-cli remove [--clear-read-only] FILE...\n"
+    "  tagvane-cli remove [--clear-read-only] [--jobs N] FILE...\n"
     "                                          cut the ID3v1 tag off each file\n"
     "  tagvane-cli genres                      list the genre names\n"
     "  tagvane-cli COMMAND --help              the usage of one command\n"
@@ -29,14 +33,18 @@ constexpr const char* kUsage =
     "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\".\n"
     "--track takes \"-\" (no track) or 1 to 255. Read-only files are left alone unless\n"
     "--clear-read-only is given. A file whose name begins with \"-\" goes after \"--\"\n"
-    "or as ./-name.\n"
+    "or as ./-name. --jobs N works on N files at a time (default: one per core, at\n"
+    "most 16); the output is the same, in the order of the files.\n"
     "Exit status: 0 all files done, 1 some file failed, 2 usage error.\n";
 
 constexpr const char* kFilesNote =
     "\n"
-    "Files are done in the order given; a file whose name begins with \"-\" goes after\n"
-    "\"--\" or as ./-name. Each failing file is named on standard error and the others\n"
-    "are still done. Exit status: 0 all files done, 1 some file failed, 2 usage error.\n";
+    "--jobs N works on N files at a time (1 to 64; default: one per core, at most\n"
+    "16). The output is the same whatever N: in the order of the files, and a file\n"
+    "named twice is done by one name after the other. A file whose name begins with\n"
+    "\"-\" goes after \"--\" or as ./-name. Each failing file is named on standard error\n"
+    "and the others are still done.\n"
+    "Exit status: 0 all files done, 1 some file failed, 2 usage error.\n";
 
 struct TCommand {
     const char* name;
@@ -50,29 +58,32 @@ struct TCommand {
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
         {"info",
-         "Usage: tagvane-cli info [--json] FILE...\n"
+         "Usage: tagvane-cli info [--json] [--jobs N] FILE...\n"
          "The stream facts of each file, as rows or (--json) as one JSON array.\n",
-         {}, {"json"}, true, RunInfo},
+         {"jobs"}, {"json"}, true, RunInfo},
         {"tag",
-         "Usage: tagvane-cli tag [--json] FILE...\n"
+         "Usage: tagvane-cli tag [--json] [--jobs N] FILE...\n"
          "The ID3v1 tag of each file, as rows or (--json) as one JSON array.\n",
-         {}, {"json"}, true, RunTag},
+         {"jobs"}, {"json"}, true, RunTag},
         {"write",
          "Usage: tagvane-cli write [--title T] [--artist A] [--album B] [--year Y]\n"
          "                         [--comment C] [--genre G] [--track N]\n"
-         "                         [--clear-read-only] FILE...\n"
+         "                         [--clear-read-only] [--jobs N] FILE...\n"
          "Sets the given fields in each file's ID3v1 tag; a field not given, or given\n"
          "empty, keeps each file's own value. A file without a tag gets one.\n"
          "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\".\n"
          "--genre takes a name of 'tagvane-cli genres' in any letter case; --track takes\n"
          "\"-\" (no track) or 1 to 255. A read-only file is left alone and fails unless\n"
          "--clear-read-only is given.\n",
-         {"title", "artist", "album", "year", "comment", "genre", "track"}, {"clear-read-only"}, true, RunWrite},
+         {"title", "artist", "album", "year", "comment", "genre", "track", "jobs"},
+         {"clear-read-only"},
+         true,
+         RunWrite},
         {"remove",
-         "Usage: tagvane-cli remove [--clear-read-only] FILE...\n"
+         "Usage: tagvane-cli remove [--clear-read-only] [--jobs N] FILE...\n"
          "Cuts the ID3v1 tag off each file; a file without one is left as it is.\n"
          "A read-only file is left alone and fails unless --clear-read-only is given.\n",
-         {}, {"clear-read-only"}, true, RunRemove},
+         {"jobs"}, {"clear-read-only"}, true, RunRemove},
         {"genres",
          "Usage: tagvane-cli genres\n"
          "The genre table, one genre a line: its genre byte, a tab and its name.\n",
@@ -81,9 +92,33 @@ const std::vector<TCommand>& Commands() {
     return commands;
 }
 
+// Moves --jobs from the options into line.jobs (the default when not given). Gives the
+// problem when its value is not a number from 1 to kMaxJobs.
+std::optional<std::string> TakeJobs(TCommandLine& line) {
+    constexpr int kMaxJobs = 64;
+    line.jobs = DefaultJobs();
+    auto it = line.values.find("jobs");
+    if (it == line.values.end()) {
+        return std::nullopt;
+    }
+    const std::string text = it->second;
+    line.values.erase(it);
+    bool digits = !text.empty() && text.size() <= 2 &&
+                  std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+    int jobs = digits ? std::stoi(text) : 0;
+    if (jobs < 1 || jobs > kMaxJobs) {
+        return "--jobs takes a number from 1 to " + std::to_string(kMaxJobs) + ", not '" + text + "'";
+    }
+    line.jobs = jobs;
+    return std::nullopt;
+}
+
 int RunCommand(const TCommand& command, const std::vector<std::string>& args, TOutput& out) {
     TCommandLine line;
     if (auto problem = ParseOptions(args, command.valued, command.flags, command.takesFiles, line)) {
+        return UsageError(command.name, *problem);
+    }
+    if (auto problem = TakeJobs(line)) {
         return UsageError(command.name, *problem);
     }
     if (line.help) {

@@ -112,26 +112,6 @@ TTagData Merge(const TTagData& existing, const std::map<std::string, std::string
     return tag;
 }
 
-// Runs action on each file in turn. A failure, given back as a reason or raised, is reported
-// and the run goes on with the next file. Gives the exit status.
-template <typename Action>
-int ForEachFile(const std::vector<std::string>& files, Action action) {
-    int status = kExitOk;
-    for (const std::string& path : files) {
-        std::optional<std::string> failure;
-        try {
-            failure = action(path);
-        } catch (const std::exception& error) {
-            failure = ReasonOf(error);
-        }
-        if (failure) {
-            ReportFailure(path, *failure);
-            status = kExitFileFailed;
-        }
-    }
-    return status;
-}
-
 std::string NotWritable(bool clearReadOnly) {
     return clearReadOnly ? "cannot be made writable" : "read-only (use --clear-read-only)";
 }
@@ -139,7 +119,7 @@ std::string NotWritable(bool clearReadOnly) {
 }  // namespace
 
 int RunTag(const TCommandLine& line, TOutput& out) {
-    return ShowEachFile<TTagData>(line.files, out, line.values.count("json") != 0, ReadOne, AppendPlainTag, JsonTag);
+    return ShowEachFile<TTagData>(line.files, out, line.values.count("json") != 0, line.jobs, ReadOne, AppendPlainTag, JsonTag);
 }
 
 int RunWrite(const TCommandLine& line, TOutput&) {
@@ -162,7 +142,7 @@ int RunWrite(const TCommandLine& line, TOutput&) {
         }
         it->second = *genre;
     }
-    return ForEachFile(line.files, [&](const std::string& path) -> std::optional<std::string> {
+    return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
         auto result = MP3Tools::UpdateTag(path, clearReadOnly,
                                           [&](const TTagData& existing) { return Merge(existing, values); });
         if (result == MP3Tools::TUpdateResult::NoFile) {
@@ -177,7 +157,7 @@ int RunWrite(const TCommandLine& line, TOutput&) {
 
 int RunRemove(const TCommandLine& line, TOutput&) {
     bool clearReadOnly = line.values.count("clear-read-only") != 0;
-    return ForEachFile(line.files, [&](const std::string& path) -> std::optional<std::string> {
+    return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
         // TagPresent raises the open's own error for a path that names no file.
         if (MP3Tools::TagPresent(path) && !MP3Tools::RemoveTag(path, clearReadOnly)) {
             return NotWritable(clearReadOnly);

@@ -1,0 +1,233 @@
+// Work over many files on a few threads, handed on in argument order.
+//
+// The threads take up the files in order, in runs of a few consecutive files (a chunk), and
+// each chunk's results wait in a ring of a few chunks until every earlier chunk has been
+// handed on. So at most a fixed number of files are in flight and memory stays flat however
+// many files are given, and the threads meet once per chunk, not once per file. Everything
+// the caller does with a result (output, failures on standard error, the exit status) happens
+// on the calling thread, in argument order: the bytes are the same with one thread or many.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace Cli {
+
+// The number of threads when --jobs is not given: one per core, at most 16.
+int DefaultJobs();
+
+// What makes two names one file: device and inode (on systems without inodes, the name
+// itself). Empty when the path cannot be looked up.
+std::optional<std::string> FileIdentity(const std::string& path);
+
+template <typename Result>
+class TInOrderRun {
+public:
+    // Starts threads working on files with work(path). With sameFileInOrder, a file named
+    // twice (by the same path or by two links) is worked on by one name after the other, in
+    // argument order, so the second sees what the first did.
+    template <typename Work>
+    TInOrderRun(const std::vector<std::string>& files, std::size_t threads, bool sameFileInOrder, Work& work)
+        : files_(files),
+          sameFileInOrder_(sameFileInOrder),
+          chunkSize_(std::clamp<std::size_t>(files.size() / (threads * kChunksPerThread), 1, kMaxChunkSize)),
+          chunkCount_((files.size() + chunkSize_ - 1) / chunkSize_),
+          ring_(threads * kChunksPerThread) {
+        workers_.reserve(threads);
+        for (std::size_t t = 0; t < threads; ++t) {
+            workers_.emplace_back([this, &work] { WorkOn(work); });
+        }
+    }
+
+    ~TInOrderRun() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        workerCue_.notify_all();
+        for (std::thread& worker : workers_) {
+            worker.join();
+        }
+    }
+    TInOrderRun(const TInOrderRun&) = delete;
+    TInOrderRun& operator=(const TInOrderRun&) = delete;
+
+    // Hands each result to emit(path, result) in argument order. An exception that a file's
+    // work raised is raised here, in its turn.
+    template <typename Emit>
+    void HandOn(Emit emit) {
+        for (std::size_t c = 0; c < chunkCount_; ++c) {
+            TChunk chunk;
+            bool wake = false;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                headCue_.wait(lock, [&] { return Chunk(c).done; });
+                std::swap(chunk, Chunk(c));
+                handedOn_ = c + 1;
+                wake = waiters_ > 0;
+            }
+            if (wake) {
+                workerCue_.notify_all();  // there is room for another chunk
+            }
+            for (std::size_t k = 0; k < chunk.results.size(); ++k) {
+                if (chunk.errors[k]) {
+                    std::rethrow_exception(chunk.errors[k]);
+                }
+                emit(files_[chunk.first + k], std::move(*chunk.results[k]));
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kChunksPerThread = 2;  // chunks in flight per thread
+    static constexpr std::size_t kMaxChunkSize = 32;
+
+    struct TChunk {
+        std::size_t first = 0;
+        std::vector<std::optional<Result>> results;
+        std::vector<std::exception_ptr> errors;
+        bool registered = false;  // its files' identities are in pending_
+        bool done = false;
+    };
+
+    TChunk& Chunk(std::size_t c) { return ring_[c % ring_.size()]; }
+
+    template <typename Predicate>
+    void Wait(std::unique_lock<std::mutex>& lock, Predicate ready) {
+        ++waiters_;
+        workerCue_.wait(lock, [&] { return stopping_ || ready(); });
+        --waiters_;
+    }
+
+    // Looks up the identities of chunk c's files and enters them in pending_. Gives them.
+    std::vector<std::optional<std::string>> Register(std::size_t c, std::size_t first, std::size_t count) {
+        std::vector<std::optional<std::string>> identities(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            identities[k] = FileIdentity(files_[first + k]);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (identities[k]) {
+                pending_[*identities[k]].insert(first + k);
+            }
+        }
+        Chunk(c).registered = true;
+        while (registeredUpTo_ < chunkCount_ && registeredUpTo_ < handedOn_ + ring_.size() &&
+               Chunk(registeredUpTo_).registered) {
+            ++registeredUpTo_;
+        }
+        if (waiters_ > 0) {
+            workerCue_.notify_all();
+        }
+        return identities;
+    }
+
+    // Waits until every earlier name of file i's file was worked on; false when the run
+    // stops first.
+    bool WaitForEarlierNames(std::size_t c, std::size_t i, const std::string& identity) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        Wait(lock, [&] { return registeredUpTo_ > c && *pending_[identity].begin() == i; });
+        return !stopping_;
+    }
+
+    void Unregister(std::size_t i, const std::string& identity) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = pending_.find(identity);
+        it->second.erase(i);
+        if (it->second.empty()) {
+            pending_.erase(it);
+        }
+        if (waiters_ > 0) {
+            workerCue_.notify_all();
+        }
+    }
+
+    template <typename Work>
+    void WorkOn(Work& work) {
+        for (;;) {
+            std::size_t c;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                Wait(lock, [&] { return next_ == chunkCount_ || next_ < handedOn_ + ring_.size(); });
+                if (stopping_ || next_ == chunkCount_) {
+                    return;
+                }
+                c = next_++;
+            }
+            // Until it is marked done, the chunk's slot in the ring is this thread's alone.
+            TChunk& chunk = Chunk(c);
+            chunk.first = c * chunkSize_;
+            const std::size_t count = std::min(chunkSize_, files_.size() - chunk.first);
+            chunk.results.resize(count);
+            chunk.errors.resize(count);
+            std::vector<std::optional<std::string>> identities;
+            if (sameFileInOrder_) {
+                identities = Register(c, chunk.first, count);
+            }
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::size_t i = chunk.first + k;
+                const bool tracked = sameFileInOrder_ && identities[k];
+                if (tracked && !WaitForEarlierNames(c, i, *identities[k])) {
+                    return;  // the caller gave up: no later file is worked on
+                }
+                try {
+                    chunk.results[k].emplace(work(files_[i]));
+                } catch (...) {
+                    chunk.errors[k] = std::current_exception();
+                }
+                if (tracked) {
+                    Unregister(i, *identities[k]);
+                }
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            chunk.done = true;
+            if (c == handedOn_) {
+                headCue_.notify_one();
+            }
+        }
+    }
+
+    const std::vector<std::string>& files_;
+    const bool sameFileInOrder_;
+    const std::size_t chunkSize_;
+    const std::size_t chunkCount_;
+    std::mutex mutex_;
+    std::condition_variable workerCue_;  // room in the ring, identities entered, a file done
+    std::condition_variable headCue_;    // the next chunk to hand on is done
+    std::vector<TChunk> ring_;
+    std::map<std::string, std::set<std::size_t>> pending_;  // identity to the files not yet done
+    std::size_t next_ = 0;            // the next chunk to take up
+    std::size_t handedOn_ = 0;        // the chunks before this one were handed on
+    std::size_t registeredUpTo_ = 0;  // the chunks before this one entered their identities
+    std::size_t waiters_ = 0;         // workers waiting on workerCue_
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+// Runs work(path) for each file and hands the results to emit(path, result) in argument
+// order, on jobs threads. With one job (or one file) everything happens on the calling
+// thread, one file after the other.
+template <typename Result, typename Work, typename Emit>
+void ForEachInOrder(const std::vector<std::string>& files, int jobs, bool sameFileInOrder, Work work, Emit emit) {
+    std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), files.size());
+    if (threads <= 1) {
+        for (const std::string& path : files) {
+            emit(path, work(path));
+        }
+        return;
+    }
+    TInOrderRun<Result> run(files, threads, sameFileInOrder, work);
+    run.HandOn(emit);
+}
+
+}  // namespace Cli
