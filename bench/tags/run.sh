@@ -1,43 +1,59 @@
 #!/usr/bin/env bash
-# Times ID3v1 tag reads and writes over many small MP3 files, all in one run: tagvane-cli
-# against the bare system calls of a tag read or write (the floor), TagLib, id3tool, mp3info,
-# id3v2 and (when it can be installed) mutagen. Prints a table of medians and the peak memory
-# of tagvane-cli over 1,000 and 10,000 files.
+# Times ID3v1 tag reads and writes and the stream facts of many small MP3 files, all in one
+# run: tagvane-cli (on one thread and on its default threads) against the bare system calls
+# of each operation (the floor), TagLib, id3tool, mp3info, id3v2 and (when it can be
+# installed) mutagen, with a warm page cache and, with --cold, with a cold one. Prints a table
+# of medians, the peak memory of tagvane-cli over 1,000, N and 50,000 files and the system
+# calls per file.
 #
-#   bench/tags/run.sh [--files N] [--runs N] [--build DIR] [--work DIR] [--commit REV]
-#                     [--cli PATH] [--keep]
+#   bench/tags/run.sh [--files N] [--runs N] [--cold] [--cold-runs N] [--memory-files N]
+#                     [--build DIR] [--work DIR] [--commit REV] [--cli PATH] [--keep]
 #
-#   --files N    corpus size (10000)
-#   --runs N     timed repetitions of each command; the median is reported (10)
-#   --build DIR  where tagvane-cli (Release, no GUI, no tests), the floor and the TagLib
-#                program are built (/tmp/build-tagbench)
-#   --work DIR   where the corpus and the writers' copies go (a new temporary folder, removed
-#                afterwards); never inside the repository
-#   --commit REV build tagvane-cli from that commit (exported with git archive) instead of
-#                the working tree, which may hold other people's unfinished changes
-#   --cli PATH   time this tagvane-cli instead of building one
-#   --keep       keep the work folder
+#   --files N         corpus size (10000)
+#   --runs N          timed repetitions of each warm command; the median is reported (10)
+#   --cold            also time every command with a cold page cache: before each repetition
+#                     the page cache is written back and dropped (sync, then 3 into
+#                     /proc/sys/vm/drop_caches; needs root, left out with a note otherwise)
+#   --cold-runs N     timed repetitions of each cold command (5)
+#   --memory-files N  the largest corpus the peak memory is measured over (50000)
+#   --build DIR       where tagvane-cli (Release, no GUI, no tests), the floor and the TagLib
+#                     programs are built (/tmp/build-tagbench)
+#   --work DIR        where the corpus and the writers' copies go (a new temporary folder,
+#                     removed afterwards); never inside the repository
+#   --commit REV      build tagvane-cli from that commit (exported with git archive) instead of
+#                     the working tree, which may hold other people's unfinished changes
+#   --cli PATH        time this tagvane-cli instead of building one
+#   --keep            keep the work folder
 #
 # Every tool gets all the paths in one process: with-files execs it with the whole list as its
-# arguments (the "launch" row, /bin/true so started, shows what that costs every row). The readers run over the corpus with a warm page cache;
-# the writers each run over a fresh copy of it, made and synced before every repetition.
+# arguments (the "launch" row, /bin/true so started, shows what that costs every row). The
+# readers run over the corpus; the writers each run over a fresh copy of it, made and synced
+# before every repetition. A cold repetition also starts the tool once on a file outside the
+# corpus after the drop, so the program and its libraries are read back in before the clock
+# starts: what is timed is the corpus coming from the disk.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 files=10000
 runs=10
+cold=0
+cold_runs=5
+memory_files=50000
 build=/tmp/build-tagbench
 work=""
 cli=""
 commit=""
 keep=0
 
-usage() { sed -n '7,19p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+usage() { sed -n '9,30p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 while [ $# -gt 0 ]; do
     case "$1" in
         --files) files=$2; shift 2 ;;
         --runs) runs=$2; shift 2 ;;
+        --cold) cold=1; shift ;;
+        --cold-runs) cold_runs=$2; shift 2 ;;
+        --memory-files) memory_files=$2; shift 2 ;;
         --build) build=$2; shift 2 ;;
         --work) work=$2; shift 2 ;;
         --cli) cli=$2; shift 2 ;;
@@ -49,8 +65,16 @@ while [ $# -gt 0 ]; do
 done
 [[ $files =~ ^[1-9][0-9]*$ && $files -le 99999 ]] || { echo "run.sh: --files takes 1 to 99999" >&2; exit 2; }
 [[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: --runs takes a positive number" >&2; exit 2; }
+[[ $cold_runs =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: --cold-runs takes a positive number" >&2; exit 2; }
+[[ $memory_files =~ ^[1-9][0-9]*$ && $memory_files -le 99999 ]] ||
+    { echo "run.sh: --memory-files takes 1 to 99999" >&2; exit 2; }
 
 note() { echo "== $*" >&2; }
+
+if [ $cold -eq 1 ] && [ "$(id -u)" -ne 0 ]; then
+    note "cold-cache rows left out: dropping the page cache needs root"
+    cold=0
+fi
 
 # --- Debian packages --------------------------------------------------------------------------
 installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
@@ -113,12 +137,15 @@ if [ -z "$cli" ]; then
     cli=$cli_build/cli/tagvane-cli
 fi
 cli=$(realpath "$cli")
-note "building the floor, the TagLib program, the launcher and the corpus generator in $build"
+note "building the floor, the TagLib programs, the launcher and the corpus generator in $build"
 cc -O2 -Wall -Wextra -o "$build/with-files" "$here/with-files.c"
 cc -O2 -Wall -Wextra -o "$build/floor" "$here/floor.c"
 cc -O2 -Wall -Wextra -o "$build/make-corpus" "$here/make-corpus.c"
 # shellcheck disable=SC2046
 c++ -O2 -Wall -Wextra -std=c++17 -o "$build/taglib_tag" "$here/taglib_tag.cpp" \
+    $(pkg-config --cflags --libs taglib)
+# shellcheck disable=SC2046
+c++ -O2 -Wall -Wextra -std=c++17 -o "$build/taglib_props" "$here/../info/taglib_props.cpp" \
     $(pkg-config --cflags --libs taglib)
 
 # --- Corpus -------------------------------------------------------------------------------------
@@ -130,8 +157,6 @@ names=()
 while IFS= read -r -d '' name; do names+=("$name"); done < <(cd "$work/r" && printf '%s\0' *.mp3 | sort -z)
 printf "$work/r/%s\0" "${names[@]}" >"$work/read.list"
 printf "$work/w/%s\0" "${names[@]}" >"$work/write.list"
-printf "$work/w/%s\0" "${names[@]:0:1000}" >"$work/write-1000.list"
-printf "$work/r/%s\0" "${names[@]:0:1000}" >"$work/read-1000.list"
 tagged=$(( (files + 1) / 2 ))
 cat >"$work/refresh" <<EOF
 #!/bin/sh
@@ -140,6 +165,9 @@ rm -rf "$work/w" && cp -a "$work/r" "$work/w" && sync
 EOF
 chmod +x "$work/refresh"
 (cd "$work/r" && cat -- *.mp3 | sha256sum) >"$work/r.sha256"
+# A file outside the corpus that a cold repetition starts the tool on after the drop.
+mkdir -p "$work/p" && cp "$work/r/${names[0]}" "$work/p/prime.mp3"
+printf '%s\0' "$work/p/prime.mp3" >"$work/prime.list"
 
 # One process for all the paths.
 launch() { echo "$build/with-files $1"; }
@@ -165,32 +193,44 @@ print(done)
 EOF
 }
 
-# time_row TOOL OP(read|write) COMMAND...: checks the command once, then times it.
+# time_row CACHE(warm|cold) TOOL OP(read|write|info) COMMAND...: checks the command once
+# (warm), then times it.
 time_row() {
-    local tool=$1 op=$2; shift 2
+    local cache=$1 tool=$2 op=$3; shift 3
     row_id=$((row_id + 1))
     local json="$work/results/$row_id.json" list="$work/read.list" check rc=0
-    local extra=(--warmup 2)
-    if [ "$op" = write ]; then
-        list="$work/write.list"
-        extra=(--warmup 1 --prepare "$work/refresh")
-        "$work/refresh"
+    local extra=(--warmup 2 --runs "$runs")
+    [ "$op" = write ] && list="$work/write.list" && extra=(--warmup 1 --runs "$runs" --prepare "$work/refresh")
+    if [ "$cache" = cold ]; then
+        local prepare="$work/prepare-$row_id"
+        {
+            echo "#!/bin/sh"
+            [ "$op" = write ] && echo "rm -rf '$work/w' && cp -a '$work/r' '$work/w' || exit 1"
+            echo "sync && echo 3 >/proc/sys/vm/drop_caches || exit 1"
+            echo "$(printf '%q ' "$build/with-files" "$work/prime.list" "$@") >/dev/null 2>&1"
+            echo "exit 0"
+        } >"$prepare"
+        chmod +x "$prepare"
+        extra=(--warmup 0 --runs "$cold_runs" --prepare "$prepare")
     fi
-    note "$tool $op"
-    # The check run: readers must show every tagged file's title, writers must title every file.
+    [ "$op" = write ] && "$work/refresh"
+    note "$tool $op ($cache)"
+    # The check run: readers must show every tagged file's title, writers must title every
+    # file, and info must give each file's bit rate.
     $(launch "$list") "$@" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
     if [ "$tool" = launch ] || [ "$tool" = floor ]; then
         check="prints nothing"
     elif [ "$op" = read ]; then
         check=$( (grep -o 'Title [0-9]\{5\}' "$work/out.txt" || true) | sort -u | wc -l)
         check="$check/$tagged titles"
+    elif [ "$op" = info ]; then
+        check="$( (grep -c '128' "$work/out.txt" || true) )/$files bit rates"
     else
         check="$(count_written)/$files titled"
     fi
     [ $rc -eq 0 ] || check="$check, exit $rc"
-    hyperfine -N -i --runs "$runs" "${extra[@]}" --style none --export-json "$json" \
-        "$(launch "$list") $*" >/dev/null
-    printf '%s\t%s\t%s\t%s\n' "$tool" "$op" "$json" "$check" >>"$rows"
+    hyperfine -N -i "${extra[@]}" --style none --export-json "$json" "$(launch "$list") $*" >/dev/null
+    printf '%s\t%s\t%s\t%s\t%s\n' "$cache" "$tool" "$op" "$json" "$check" >>"$rows"
 }
 
 cli_works=1
@@ -199,31 +239,58 @@ if ! "$cli" tag "$work/r/${names[0]}" 2>/dev/null | grep -q "Title ${names[0]:5:
     note "$cli does not read tags yet: its rows are left out"
 fi
 
-time_row launch read /bin/true
-time_row floor read "$build/floor" read
-[ $cli_works -eq 1 ] && time_row tagvane-cli read "$cli" tag
-[ $cli_works -eq 1 ] && time_row "tagvane-cli --json" read "$cli" tag --json
-time_row TagLib read "$build/taglib_tag" read
-for peer in "${peers[@]}"; do
-    case $peer in
-        id3tool) time_row id3tool read id3tool ;;
-        mp3info) time_row mp3info read mp3info ;;
-        id3v2) time_row id3v2 read id3v2 -l ;;
-        mutagen) time_row mutagen read /usr/bin/python3 "$here/mutagen_tag.py" read ;;
-    esac
-done
+# A tagvane-cli that knows --jobs gets rows on one thread as well as on its default threads.
+jobs_default=no
+[[ $("$cli" --help 2>&1 || true) == *--jobs* ]] && jobs_default=yes
+# rows CACHE: every row of one cache state.
+rows_of() {
+    local cache=$1 peer
+    [ "$cache" = warm ] && time_row warm launch read /bin/true
+    time_row "$cache" floor read "$build/floor" read
+    if [ $cli_works -eq 1 ]; then
+        [ "$jobs_default" = yes ] && time_row "$cache" "tagvane-cli --jobs 1" read "$cli" tag --jobs 1
+        time_row "$cache" tagvane-cli read "$cli" tag
+        [ "$cache" = warm ] && time_row "$cache" "tagvane-cli --json" read "$cli" tag --json
+    fi
+    time_row "$cache" TagLib read "$build/taglib_tag" read
+    for peer in "${peers[@]}"; do
+        case $peer in
+            id3tool) time_row "$cache" id3tool read id3tool ;;
+            mp3info) time_row "$cache" mp3info read mp3info ;;
+            id3v2) time_row "$cache" id3v2 read id3v2 -l ;;
+            mutagen) time_row "$cache" mutagen read /usr/bin/python3 "$here/mutagen_tag.py" read ;;
+        esac
+    done
 
-time_row floor write "$build/floor" write
-[ $cli_works -eq 1 ] && time_row tagvane-cli write "$cli" write --title X
-time_row TagLib write "$build/taglib_tag" write
-for peer in "${peers[@]}"; do
-    case $peer in
-        id3tool) time_row id3tool write id3tool -t X ;;
-        mp3info) time_row mp3info write mp3info -t X ;;
-        id3v2) time_row id3v2 write id3v2 -1 -t X ;;
-        mutagen) time_row mutagen write /usr/bin/python3 "$here/mutagen_tag.py" write ;;
-    esac
-done
+    time_row "$cache" floor write "$build/floor" write
+    if [ $cli_works -eq 1 ]; then
+        [ "$jobs_default" = yes ] && time_row "$cache" "tagvane-cli --jobs 1" write "$cli" write --jobs 1 --title X
+        time_row "$cache" tagvane-cli write "$cli" write --title X
+    fi
+    time_row "$cache" TagLib write "$build/taglib_tag" write
+    for peer in "${peers[@]}"; do
+        case $peer in
+            id3tool) time_row "$cache" id3tool write id3tool -t X ;;
+            mp3info) time_row "$cache" mp3info write mp3info -t X ;;
+            id3v2) time_row "$cache" id3v2 write id3v2 -1 -t X ;;
+            mutagen) time_row "$cache" mutagen write /usr/bin/python3 "$here/mutagen_tag.py" write ;;
+        esac
+    done
+
+    time_row "$cache" floor info "$build/floor" info
+    if [ $cli_works -eq 1 ]; then
+        [ "$jobs_default" = yes ] && time_row "$cache" "tagvane-cli --jobs 1" info "$cli" info --jobs 1
+        time_row "$cache" tagvane-cli info "$cli" info
+        [ "$cache" = warm ] && time_row "$cache" "tagvane-cli --json" info "$cli" info --json
+    fi
+    time_row "$cache" "TagLib (properties)" info "$build/taglib_props"
+    for peer in "${peers[@]}"; do
+        [ "$peer" = mp3info ] && time_row "$cache" mp3info info mp3info -x
+    done
+    return 0
+}
+rows_of warm
+[ $cold -eq 1 ] && rows_of cold
 
 if [ "$(cd "$work/r" && cat -- *.mp3 | sha256sum)" != "$(cat "$work/r.sha256")" ]; then
     note "WARNING: a reader changed the corpus"
@@ -242,67 +309,94 @@ fi
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
      "Linux $(uname -r), work folder on $(findmnt -n -o FSTYPE -T "$work")"
 echo "$files files ($tagged with an ID3v1 tag), $(du -sh "$work/r" | cut -f1)," \
-     "median of $runs runs, each tool in one process over all files"
+     "each tool in one process over all files; warm: median of $runs runs" \
+     "$([ $cold -eq 1 ] && echo "; cold: median of $cold_runs runs, page cache dropped before each")"
+echo "tagvane-cli: the default is one thread per core, at most 16 (here $(nproc) cores)"
 echo
 python3 - "$rows" "$files" <<'EOF'
 import json, sys
 rows_path, files = sys.argv[1], int(sys.argv[2])
 rows = []
 for line in open(rows_path):
-    tool, op, path, check = line.rstrip("\n").split("\t")
+    cache, tool, op, path, check = line.rstrip("\n").split("\t")
     result = json.load(open(path))["results"][0]
-    rows.append((tool, op, result["median"], result["min"], result["max"], check))
-floor = {op: median for tool, op, median, *_ in rows if tool == "floor"}
-launch = next((median for tool, op, median, *_ in rows if tool == "launch"), 0.0)
-def ratios(tool, op, median):
-    if tool == "launch" or op not in floor:
+    rows.append((cache, tool, op, result["median"], result["min"], result["max"], check))
+floor = {(cache, op): median for cache, tool, op, median, *_ in rows if tool == "floor"}
+launch = next((median for cache, tool, op, median, *_ in rows if tool == "launch"), 0.0)
+names = {"read": "tag", "write": "write", "info": "info"}
+def ratios(cache, tool, op, median):
+    if tool == "launch" or (cache, op) not in floor:
         return None, None
-    return median / floor[op], (median - launch) / (floor[op] - launch)
-print(f"{'tool':<20} {'op':<6} {'procs':>5} {'seconds':>8} {'min-max':>15} {'files/s':>9} "
+    net = (median - launch) / (floor[cache, op] - launch) if cache == "warm" else None
+    return median / floor[cache, op], net
+print(f"{'cache':<5} {'tool':<21} {'op':<6} {'procs':>5} {'seconds':>8} {'min-max':>15} {'files/s':>9} "
       f"{'x floor':>8} {'net':>6}  check")
-for tool, op, median, low, high, check in rows:
-    plain, net = ratios(tool, op, median)
+for cache, tool, op, median, low, high, check in rows:
+    plain, net = ratios(cache, tool, op, median)
     name = "launch (true)" if tool == "launch" else tool
     rate = f"{files / median:,.0f}" if tool != "launch" else "-"
     plain = f"{plain:.2f}" if plain is not None else "-"
     net = f"{net:.2f}" if net is not None else "-"
-    print(f"{name:<20} {op:<6} {1:>5} {median:>8.4f} {low:>7.4f}-{high:<7.4f} {rate:>9} "
+    print(f"{cache:<5} {name:<21} {op:<6} {1:>5} {median:>8.4f} {low:>7.4f}-{high:<7.4f} {rate:>9} "
           f"{plain:>8} {net:>6}  {check}")
 print()
 print("procs: processes started for all the files (every tool here takes many files, no xargs).")
-print("x floor: median over the floor's median; net: the same after taking off the launch row")
-print("(one process start with all the paths as arguments), i.e. the per-file work alone.")
-goal = [(op, *ratios(tool, op, median)) for tool, op, median, *_ in rows if tool == "tagvane-cli"]
-for op, plain, net in goal:
-    verdict = "within" if plain <= 1.5 else "NOT within"
-    print(f"goal: tagvane-cli {'tag' if op == 'read' else 'write'} at {plain:.2f}x the floor "
-          f"({net:.2f}x net), {verdict} 1.5x")
+print("x floor: median over the floor's median of the same operation and cache; net (warm): the")
+print("same after taking off the launch row (one process start with all the paths as arguments),")
+print("i.e. the per-file work alone. The floor works on one thread, one file after the other.")
+median_of = {(cache, tool, op): median for cache, tool, op, median, *_ in rows}
+for cache, tool, op, median, *_ in rows:
+    if tool != "tagvane-cli":
+        continue
+    plain, net = ratios(cache, tool, op, median)
+    if cache == "warm":
+        one = median_of.get(("warm", "tagvane-cli --jobs 1", op))
+        versus = f", {median / one:.2f}x of --jobs 1" if one else ""
+        if op == "info":
+            print(f"warm: tagvane-cli info at {plain:.2f}x the floor{versus}")
+            continue
+        verdict = "within" if plain <= 1.5 else "NOT within"
+        print(f"goal (warm): tagvane-cli {names[op]} at {plain:.2f}x the floor ({net:.2f}x net){versus}, "
+              f"{verdict} 1.5x")
+    else:
+        verdict = "within" if plain <= 0.5 else "NOT within"
+        print(f"goal (cold): tagvane-cli {names[op]} at {plain:.2f}x the one-thread floor, {verdict} 0.5x")
 EOF
 
 # --- Memory -------------------------------------------------------------------------------------
 if [ $cli_works -eq 1 ]; then
+    # m/ holds the largest corpus; the lists name its files relative to it, so 50,000 paths
+    # stay well inside the limit on the size of a program's arguments.
+    note "making $memory_files files in $work/m for the memory check"
+    rm -rf "$work/m"
+    "$build/make-corpus" "$work/m" "$memory_files"
+    sizes=()
+    for n in 1000 "$files" "$memory_files"; do
+        [ "$n" -le "$memory_files" ] && [[ " ${sizes[*]} " != *" $n "* ]] && sizes+=("$n")
+    done
+    for n in "${sizes[@]}"; do
+        printf 'song-%05d.mp3\0' $(seq 0 $((n - 1))) >"$work/m-$n.list"
+    done
     echo
-    echo "peak memory (maximum resident set size, /usr/bin/time -v):"
+    echo "peak memory (maximum resident set size, /usr/bin/time -v), over $(printf '%s, ' "${sizes[@]}" | sed 's/, $//') files:"
     peak() {  # peak LIST COMMAND...: kilobytes
-        "$build/with-files" "$1" /usr/bin/time -v "${@:2}" 2>&1 >/dev/null |
-            sed -n 's/.*Maximum resident set size (kbytes): //p'
+        (cd "$work/m" && "$build/with-files" "$1" /usr/bin/time -v "${@:2}" 2>&1 >/dev/null |
+            sed -n 's/.*Maximum resident set size (kbytes): //p')
     }
-    for what in "floor read" "tag" "tag --json" "write --title X"; do
-        small_list=$work/read-1000.list big_list=$work/read.list
+    whats=("floor read" "tag" "tag --json" "info" "info --json" "write --title X")
+    [ "$jobs_default" = yes ] && whats=("floor read" "tag --jobs 1" "${whats[@]:1}")
+    for what in "${whats[@]}"; do
         case $what in
             floor*) command=("$build/floor" read) ;;
             *) read -r -a words <<<"$what"; command=("$cli" "${words[@]}") ;;
         esac
-        if [[ $what == write* ]]; then
-            small_list=$work/write-1000.list big_list=$work/write.list
-            "$work/refresh"
-        fi
-        small=$(peak "$small_list" "${command[@]}")
-        [[ $what == write* ]] && "$work/refresh"
-        big=$(peak "$big_list" "${command[@]}")
         label=$what
         [[ $what == floor* ]] || label="tagvane-cli $what"
-        printf '  %-28s %6s KB over 1,000 files, %6s KB over %s files\n' "$label" "$small" "$big" "$files"
+        line=$(printf '  %-28s' "$label")
+        for n in "${sizes[@]}"; do
+            line+=$(printf ' %7s KB' "$(peak "$work/m-$n.list" "${command[@]}")")
+        done
+        echo "$line"
     done
 fi
 
@@ -321,9 +415,18 @@ if [ $cli_works -eq 1 ] && command -v strace >/dev/null; then
             }' "$work/strace.txt"
     }
     printf '  %-28s %s\n' "floor read" "$(per_file "$work/read.list" "$build/floor" read)"
+    [ "$jobs_default" = yes ] &&
+        printf '  %-28s %s\n' "tagvane-cli tag --jobs 1" "$(per_file "$work/read.list" "$cli" tag --jobs 1)"
     printf '  %-28s %s\n' "tagvane-cli tag" "$(per_file "$work/read.list" "$cli" tag)"
     "$work/refresh"
     printf '  %-28s %s\n' "floor write" "$(per_file "$work/write.list" "$build/floor" write)"
+    if [ "$jobs_default" = yes ]; then
+        "$work/refresh"
+        printf '  %-28s %s\n' "tagvane-cli write --jobs 1" \
+            "$(per_file "$work/write.list" "$cli" write --jobs 1 --title X)"
+    fi
     "$work/refresh"
     printf '  %-28s %s\n' "tagvane-cli write --title X" "$(per_file "$work/write.list" "$cli" write --title X)"
+    printf '  %-28s %s\n' "floor info" "$(per_file "$work/read.list" "$build/floor" info)"
+    printf '  %-28s %s\n' "tagvane-cli info" "$(per_file "$work/read.list" "$cli" info)"
 fi
