@@ -216,7 +216,7 @@ time_row() {
     [ "$op" = write ] && "$work/refresh"
     note "$tool $op ($cache)"
     # The check run: readers must show every tagged file's title, writers must title every
-    # file, and info must give each file's bit rate.
+    # file, and info must give each file's sampling rate.
     $(launch "$list") "$@" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
     if [ "$tool" = launch ] || [ "$tool" = floor ]; then
         check="prints nothing"
@@ -224,7 +224,7 @@ time_row() {
         check=$( (grep -o 'Title [0-9]\{5\}' "$work/out.txt" || true) | sort -u | wc -l)
         check="$check/$tagged titles"
     elif [ "$op" = info ]; then
-        check="$( (grep -c '128' "$work/out.txt" || true) )/$files bit rates"
+        check="$( (grep -Ec '44(\.1)? kHz|44100 Hz' "$work/out.txt" || true) )/$files streams"
     else
         check="$(count_written)/$files titled"
     fi
@@ -300,7 +300,7 @@ fi
 echo "Tag read/write benchmark, $(date -u '+%Y-%m-%d %H:%M UTC')"
 if [ -n "$commit" ] && [ "$source_tree" != "$repo" ]; then
     echo "tagvane-cli built from commit $(git -C "$repo" rev-parse --short "$commit")"
-elif [ "$source_tree" = "$repo" ] && [ "$cli" = "$(realpath "$cli_build/cli/tagvane-cli")" ]; then
+elif [ "$source_tree" = "$repo" ] && [ "$cli" = "$(realpath "$cli_build/cli/tagvane-cli" 2>/dev/null)" ]; then
     echo "tagvane-cli built from the working tree at $(git -C "$repo" rev-parse --short HEAD)" \
          "$(git -C "$repo" status --porcelain 2>/dev/null | grep -q . && echo '(with uncommitted changes)')"
 else
@@ -370,10 +370,7 @@ if [ $cli_works -eq 1 ]; then
     note "making $memory_files files in $work/m for the memory check"
     rm -rf "$work/m"
     "$build/make-corpus" "$work/m" "$memory_files"
-    sizes=()
-    for n in 1000 "$files" "$memory_files"; do
-        [ "$n" -le "$memory_files" ] && [[ " ${sizes[*]} " != *" $n "* ]] && sizes+=("$n")
-    done
+    mapfile -t sizes < <(printf '%s\n' 1000 "$files" "$memory_files" | awk -v m="$memory_files" '$1 <= m' | sort -nu)
     for n in "${sizes[@]}"; do
         printf 'song-%05d.mp3\0' $(seq 0 $((n - 1))) >"$work/m-$n.list"
     done
