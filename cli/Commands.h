@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Cli {
@@ -15,10 +16,10 @@ inline constexpr int kExitUsage = 2;
 class TOutput;
 
 // A subcommand's arguments: options by name without "--" (flags have an empty value) and
-// the files in the order given.
+// the files in the order given (views of the program's arguments: a few bytes per file).
 struct TCommandLine {
     std::map<std::string, std::string> values;
-    std::vector<std::string> files;
+    std::vector<std::string_view> files;
     bool help = false;  // --help or -h was given
     int jobs = 1;       // the threads to work on the files with (--jobs)
 };
@@ -29,8 +30,9 @@ int RunWrite(const TCommandLine& line, TOutput& out);   // write [options] FILE.
 int RunRemove(const TCommandLine& line, TOutput& out);  // remove [--clear-read-only] [--jobs N] FILE...
 int RunGenres(const TCommandLine& line, TOutput& out);  // genres
 
-// The whole program: the arguments after the program's name; gives the exit status.
-int Run(const std::vector<std::string>& args);
+// The whole program: the arguments after the program's name, which must outlive the call;
+// gives the exit status.
+int Run(std::vector<std::string_view> args);
 
 // Prints "tagvane-cli: MESSAGE" and the hint to COMMAND's usage on standard error; gives
 // kExitUsage.

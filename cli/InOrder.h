@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -37,7 +39,7 @@ public:
     // twice (by the same path or by two links) is worked on by one name after the other, in
     // argument order, so the second sees what the first did.
     template <typename Work>
-    TInOrderRun(const std::vector<std::string>& files, std::size_t threads, bool sameFileInOrder, Work& work)
+    TInOrderRun(const std::vector<std::string_view>& files, std::size_t threads, bool sameFileInOrder, Work& work)
         : files_(files),
           sameFileInOrder_(sameFileInOrder),
           chunkSize_(std::clamp<std::size_t>(files.size() / (threads * kChunksPerThread), 1, kMaxChunkSize)),
@@ -83,7 +85,7 @@ public:
                 if (chunk.errors[k]) {
                     std::rethrow_exception(chunk.errors[k]);
                 }
-                emit(files_[chunk.first + k], std::move(*chunk.results[k]));
+                emit(std::string(files_[chunk.first + k]), std::move(*chunk.results[k]));
             }
         }
     }
@@ -113,7 +115,7 @@ private:
     std::vector<std::optional<std::string>> Register(std::size_t c, std::size_t first, std::size_t count) {
         std::vector<std::optional<std::string>> identities(count);
         for (std::size_t k = 0; k < count; ++k) {
-            identities[k] = FileIdentity(files_[first + k]);
+            identities[k] = FileIdentity(std::string(files_[first + k]));
         }
         std::lock_guard<std::mutex> lock(mutex_);
         for (std::size_t k = 0; k < count; ++k) {
@@ -175,13 +177,16 @@ private:
                 identities = Register(c, chunk.first, count);
             }
             for (std::size_t k = 0; k < count; ++k) {
+                if (stopping_) {
+                    return;  // the caller gave up: no later file is worked on
+                }
                 const std::size_t i = chunk.first + k;
                 const bool tracked = sameFileInOrder_ && identities[k];
                 if (tracked && !WaitForEarlierNames(c, i, *identities[k])) {
                     return;  // the caller gave up: no later file is worked on
                 }
                 try {
-                    chunk.results[k].emplace(work(files_[i]));
+                    chunk.results[k].emplace(work(std::string(files_[i])));
                 } catch (...) {
                     chunk.errors[k] = std::current_exception();
                 }
@@ -197,7 +202,7 @@ private:
         }
     }
 
-    const std::vector<std::string>& files_;
+    const std::vector<std::string_view>& files_;
     const bool sameFileInOrder_;
     const std::size_t chunkSize_;
     const std::size_t chunkCount_;
@@ -210,7 +215,7 @@ private:
     std::size_t handedOn_ = 0;        // the chunks before this one were handed on
     std::size_t registeredUpTo_ = 0;  // the chunks before this one entered their identities
     std::size_t waiters_ = 0;         // workers waiting on workerCue_
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};  // the caller gave up (read without the lock too)
     std::vector<std::thread> workers_;
 };
 
@@ -218,10 +223,12 @@ private:
 // order, on jobs threads. With one job (or one file) everything happens on the calling
 // thread, one file after the other.
 template <typename Result, typename Work, typename Emit>
-void ForEachInOrder(const std::vector<std::string>& files, int jobs, bool sameFileInOrder, Work work, Emit emit) {
+void ForEachInOrder(const std::vector<std::string_view>& files, int jobs, bool sameFileInOrder, Work work,
+                    Emit emit) {
     std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), files.size());
     if (threads <= 1) {
-        for (const std::string& path : files) {
+        for (std::string_view name : files) {
+            const std::string path(name);
             emit(path, work(path));
         }
         return;

@@ -93,18 +93,19 @@ void TJsonArrayOutput::Close() { out_.Add(count_ == 0 ? "[]\n" : "\n]\n"); }
 // ---------------------------------------------------------------------------
 // Options
 
-std::optional<std::string> ParseOptions(const std::vector<std::string>& args,
+std::optional<std::string> ParseOptions(std::vector<std::string_view> args,
                                         const std::vector<std::string>& valued,
                                         const std::vector<std::string>& flags, bool takesFiles,
                                         TCommandLine& line) {
     auto known = [](const std::vector<std::string>& names, const std::string& name) {
         return std::find(names.begin(), names.end(), name) != names.end();
     };
+    std::size_t fileCount = 0;  // the files found so far, moved to the front of args
     bool optionsDone = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
+        const std::string_view arg = args[i];
         if (optionsDone || arg.empty() || arg[0] != '-') {
-            line.files.push_back(arg);
+            args[fileCount++] = arg;
             continue;
         }
         if (arg == "--") {
@@ -115,7 +116,7 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args,
             line.help = true;
             return std::nullopt;
         }
-        std::string name = arg.compare(0, 2, "--") == 0 ? arg.substr(2) : std::string();
+        std::string name(arg.substr(0, 2) == "--" ? arg.substr(2) : std::string_view());
         std::optional<std::string> value;
         if (auto eq = name.find('='); eq != std::string::npos) {
             value = name.substr(eq + 1);
@@ -128,19 +129,22 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args,
                 if (i + 1 >= args.size()) {
                     return "option '--" + name + "' needs a value";
                 }
-                value = args[++i];
+                value = std::string(args[++i]);
             }
             line.values[name] = *value;
         } else {
-            return "unknown option '" + arg + "' (a file whose name begins with '-' goes after '--' or as ./" +
-                   arg + ")";
+            const std::string text(arg);
+            return "unknown option '" + text + "' (a file whose name begins with '-' goes after '--' or as ./" +
+                   text + ")";
         }
     }
+    args.resize(fileCount);
+    line.files = std::move(args);
     if (takesFiles && line.files.empty()) {
         return std::string("no FILE given");
     }
     if (!takesFiles && !line.files.empty()) {
-        return "unexpected argument '" + line.files.front() + "'";
+        return "unexpected argument '" + std::string(line.files.front()) + "'";
     }
     return std::nullopt;
 }

@@ -87,7 +87,7 @@ private:
 // standard error and stands in the array as {"path", "error"}. The files are read on jobs
 // threads; the output is the same, in argument order. Gives the exit status.
 template <typename Record, typename Read, typename Plain, typename Json>
-int ShowEachFile(const std::vector<std::string>& files, TOutput& out, bool json, int jobs, Read read, Plain plain,
+int ShowEachFile(const std::vector<std::string_view>& files, TOutput& out, bool json, int jobs, Read read, Plain plain,
                  Json toJson) {
     struct TShown {
         std::string text;  // the record's rows or JSON element (the failure's, in JSON)
@@ -137,7 +137,7 @@ int ShowEachFile(const std::vector<std::string>& files, TOutput& out, bool json,
 // on with the next file. The files are worked on with jobs threads, a file named twice by one
 // name after the other. Gives the exit status.
 template <typename Action>
-int ChangeEachFile(const std::vector<std::string>& files, int jobs, Action action) {
+int ChangeEachFile(const std::vector<std::string_view>& files, int jobs, Action action) {
     int status = kExitOk;
     auto changeOne = [&](const std::string& path) -> std::optional<std::string> {
         try {
@@ -162,8 +162,9 @@ int ChangeEachFile(const std::vector<std::string>& files, int jobs, Action actio
 // Parses [--name VALUE | --name=VALUE | --flag | --help | -h]... [--] FILE... into line.
 // Every other argument that begins with "-" before "--" is an unknown option: a file whose
 // name begins with "-" is given after "--" or as "./-name". Gives the problem to report as a
-// usage error, if any; with --help or -h, none (line.help set).
-std::optional<std::string> ParseOptions(const std::vector<std::string>& args,
+// usage error, if any; with --help or -h, none (line.help set). The files are args itself
+// with the options taken out, so the arguments are held once.
+std::optional<std::string> ParseOptions(std::vector<std::string_view> args,
                                         const std::vector<std::string>& valued,
                                         const std::vector<std::string>& flags, bool takesFiles,
                                         TCommandLine& line);

@@ -113,9 +113,9 @@ std::optional<std::string> TakeJobs(TCommandLine& line) {
     return std::nullopt;
 }
 
-int RunCommand(const TCommand& command, const std::vector<std::string>& args, TOutput& out) {
+int RunCommand(const TCommand& command, std::vector<std::string_view> args, TOutput& out) {
     TCommandLine line;
-    if (auto problem = ParseOptions(args, command.valued, command.flags, command.takesFiles, line)) {
+    if (auto problem = ParseOptions(std::move(args), command.valued, command.flags, command.takesFiles, line)) {
         return UsageError(command.name, *problem);
     }
     if (auto problem = TakeJobs(line)) {
@@ -136,12 +136,12 @@ int RunCommand(const TCommand& command, const std::vector<std::string>& args, TO
     }
 }
 
-int RunProgram(const std::vector<std::string>& args, TOutput& out) {
+int RunProgram(std::vector<std::string_view> args, TOutput& out) {
     if (args.empty()) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
-    const std::string& name = args.front();
+    const std::string name(args.front());
     if (name == "--help" || name == "-h" || name == "help") {
         out.Add(kUsage);
         return kExitOk;
@@ -152,7 +152,8 @@ int RunProgram(const std::vector<std::string>& args, TOutput& out) {
     }
     for (const TCommand& command : Commands()) {
         if (name == command.name) {
-            return RunCommand(command, std::vector<std::string>(args.begin() + 1, args.end()), out);
+            args.erase(args.begin());
+            return RunCommand(command, std::move(args), out);
         }
     }
     return UsageError("", "unknown command '" + name + "'");
@@ -179,10 +180,10 @@ int UsageError(const std::string& command, const std::string& message) {
     return kExitUsage;
 }
 
-int Run(const std::vector<std::string>& args) {
+int Run(std::vector<std::string_view> args) {
     KeepStandardStreamsTaken();
     TOutput out;
-    return out.Finish(RunProgram(args, out));
+    return out.Finish(RunProgram(std::move(args), out));
 }
 
 }  // namespace Cli

@@ -7,6 +7,8 @@
 # Usage: bench/info/run.sh [TAGVANE_CLI] [WORK_DIR]
 #   TAGVANE_CLI defaults to build/cli/tagvane-cli; WORK_DIR to /tmp/tagvane-bench-info.
 # Needs: cc, c++, libtag1-dev (TagLib), mp3info; the ones missing are left out.
+# bench/tags/run.sh times info too, on one thread and on tagvane-cli's default threads, with
+# a warm and (--cold, as root) a cold page cache, beside the tag reads and writes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
