@@ -3,7 +3,9 @@
 // The threads take up the files in order, in runs of a few consecutive files (a chunk), and
 // each chunk's results wait in a ring of a few chunks until every earlier chunk has been
 // handed on. So at most a fixed number of files are in flight and memory stays flat however
-// many files are given, and the threads meet once per chunk, not once per file. Everything
+// many files are given, and the threads meet once per chunk, not once per file. The results
+// are filled in place and the ring's slots are used again, so their texts keep their memory
+// from one chunk to the next instead of being allocated on one thread and freed on another. Everything
 // the caller does with a result (output, failures on standard error, the exit status) happens
 // on the calling thread, in argument order: the bytes are the same with one thread or many.
 #pragma once
@@ -35,7 +37,7 @@ std::optional<std::string> FileIdentity(const std::string& path);
 template <typename Result>
 class TInOrderRun {
 public:
-    // Starts threads working on files with work(path). With sameFileInOrder, a file named
+    // Starts threads working on files with work(path, result). With sameFileInOrder, a file named
     // twice (by the same path or by two links) is worked on by one name after the other, in
     // argument order, so the second sees what the first did.
     template <typename Work>
@@ -67,25 +69,30 @@ public:
     // Hands each result to emit(path, result) in argument order. An exception that a file's
     // work raised is raised here, in its turn.
     template <typename Emit>
-    void HandOn(Emit emit) {
+    void HandOn(Emit& emit) {
         for (std::size_t c = 0; c < chunkCount_; ++c) {
-            TChunk chunk;
-            bool wake = false;
+            TChunk& chunk = Chunk(c);
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                headCue_.wait(lock, [&] { return Chunk(c).done; });
-                std::swap(chunk, Chunk(c));
+                headCue_.wait(lock, [&] { return chunk.done; });
+            }
+            // Done and not yet handed on: no thread touches the chunk now.
+            for (std::size_t k = 0; k < chunk.count; ++k) {
+                if (chunk.errors[k]) {
+                    std::rethrow_exception(chunk.errors[k]);
+                }
+                emit(std::string(files_[chunk.first + k]), chunk.results[k]);
+            }
+            bool wake = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                chunk.done = false;
+                chunk.registered = false;
                 handedOn_ = c + 1;
                 wake = waiters_ > 0;
             }
             if (wake) {
                 workerCue_.notify_all();  // there is room for another chunk
-            }
-            for (std::size_t k = 0; k < chunk.results.size(); ++k) {
-                if (chunk.errors[k]) {
-                    std::rethrow_exception(chunk.errors[k]);
-                }
-                emit(std::string(files_[chunk.first + k]), std::move(*chunk.results[k]));
             }
         }
     }
@@ -96,7 +103,8 @@ private:
 
     struct TChunk {
         std::size_t first = 0;
-        std::vector<std::optional<Result>> results;
+        std::size_t count = 0;
+        std::vector<Result> results;  // kept from one use of the slot to the next
         std::vector<std::exception_ptr> errors;
         bool registered = false;  // its files' identities are in pending_
         bool done = false;
@@ -170,8 +178,11 @@ private:
             TChunk& chunk = Chunk(c);
             chunk.first = c * chunkSize_;
             const std::size_t count = std::min(chunkSize_, files_.size() - chunk.first);
-            chunk.results.resize(count);
-            chunk.errors.resize(count);
+            chunk.count = count;
+            if (chunk.results.size() < count) {
+                chunk.results.resize(count);
+                chunk.errors.resize(count);
+            }
             std::vector<std::optional<std::string>> identities;
             if (sameFileInOrder_) {
                 identities = Register(c, chunk.first, count);
@@ -185,8 +196,9 @@ private:
                 if (tracked && !WaitForEarlierNames(c, i, *identities[k])) {
                     return;  // the caller gave up: no later file is worked on
                 }
+                chunk.errors[k] = nullptr;
                 try {
-                    chunk.results[k].emplace(work(std::string(files_[i])));
+                    work(std::string(files_[i]), chunk.results[k]);
                 } catch (...) {
                     chunk.errors[k] = std::current_exception();
                 }
@@ -219,17 +231,20 @@ private:
     std::vector<std::thread> workers_;
 };
 
-// Runs work(path) for each file and hands the results to emit(path, result) in argument
-// order, on jobs threads. With one job (or one file) everything happens on the calling
-// thread, one file after the other.
+// Runs work(path, result) for each file, which fills in a result that may hold an earlier
+// file's, and hands the results to emit(path, result) in argument order, on jobs threads.
+// With one job (or one file) everything happens on the calling thread, one file after the
+// other.
 template <typename Result, typename Work, typename Emit>
 void ForEachInOrder(const std::vector<std::string_view>& files, int jobs, bool sameFileInOrder, Work work,
                     Emit emit) {
     std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), files.size());
     if (threads <= 1) {
+        Result result{};
         for (std::string_view name : files) {
             const std::string path(name);
-            emit(path, work(path));
+            work(path, result);
+            emit(path, result);
         }
         return;
     }

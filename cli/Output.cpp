@@ -70,17 +70,14 @@ int TOutput::Finish(int status) {
     return status == kExitOk ? kExitFileFailed : status;
 }
 
-std::string TJsonArrayOutput::Layout(const nlohmann::ordered_json& element) {
-    std::string text = element.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::string laidOut;
-    laidOut.reserve(text.size() + text.size() / 8);
-    for (char c : text) {
-        laidOut += c;
+void TJsonArrayOutput::AppendLayout(std::string& text, const nlohmann::ordered_json& element) {
+    const std::string dump = element.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    for (char c : dump) {
+        text += c;
         if (c == '\n') {
-            laidOut += "  ";
+            text += "  ";
         }
     }
-    return laidOut;
 }
 
 void TJsonArrayOutput::Add(const std::string& laidOut) {

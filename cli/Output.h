@@ -68,8 +68,8 @@ private:
 class TJsonArrayOutput {
 public:
     explicit TJsonArrayOutput(TOutput& out) : out_(out) {}
-    // The text of one element as the array holds it (its inner lines indented once more).
-    static std::string Layout(const nlohmann::ordered_json& element);
+    // Appends the text of one element as the array holds it (inner lines indented once more).
+    static void AppendLayout(std::string& text, const nlohmann::ordered_json& element);
     void Add(const std::string& laidOut);
     void Close();
 
@@ -94,23 +94,22 @@ int ShowEachFile(const std::vector<std::string_view>& files, TOutput& out, bool 
         std::optional<std::string> error;
     };
     // The text is made where the file is read, so the threads share the work of laying out.
-    auto readOne = [&](const std::string& path) {
-        TShown shown;
+    auto readOne = [&](const std::string& path, TShown& shown) {
         Record record{};
+        shown.text.clear();
         shown.error = read(path, record);
         if (json) {
-            shown.text = TJsonArrayOutput::Layout(shown.error ? nlohmann::ordered_json{{"path", PathText(path)},
-                                                                                     {"error", *shown.error}}
-                                                               : toJson(record));
+            TJsonArrayOutput::AppendLayout(shown.text, shown.error ? nlohmann::ordered_json{{"path", PathText(path)},
+                                                                                           {"error", *shown.error}}
+                                                                    : toJson(record));
         } else if (!shown.error) {
             plain(shown.text, path, record);
         }
-        return shown;
     };
     int status = kExitOk;
     TJsonArrayOutput array(out);
     bool first = true;
-    auto show = [&](const std::string& path, TShown&& shown) {
+    auto show = [&](const std::string& path, const TShown& shown) {
         if (shown.error) {
             ReportFailure(path, *shown.error);
             status = kExitFileFailed;
@@ -139,14 +138,14 @@ int ShowEachFile(const std::vector<std::string_view>& files, TOutput& out, bool 
 template <typename Action>
 int ChangeEachFile(const std::vector<std::string_view>& files, int jobs, Action action) {
     int status = kExitOk;
-    auto changeOne = [&](const std::string& path) -> std::optional<std::string> {
+    auto changeOne = [&](const std::string& path, std::optional<std::string>& failure) {
         try {
-            return action(path);
+            failure = action(path);
         } catch (const std::exception& error) {
-            return ReasonOf(error);
+            failure = ReasonOf(error);
         }
     };
-    auto report = [&](const std::string& path, std::optional<std::string>&& failure) {
+    auto report = [&](const std::string& path, const std::optional<std::string>& failure) {
         if (failure) {
             ReportFailure(path, *failure);
             status = kExitFileFailed;
