@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <iostream>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "TestUtil.h"
 #include "analysis/MP3Tools.h"
@@ -21,6 +23,9 @@ TestUtil::RunResult Cli(std::vector<std::string> args) {
     args.insert(args.begin(), TAGVANE_CLI);
     return TestUtil::Run(args);
 }
+
+#ifndef _WIN32
+// Linux rule: the mixes hold permission bits, symbolic and hard links.
 
 // Runs tagvane-cli in folder, so the paths in its output are the same in every copy.
 TestUtil::RunResult CliIn(const fs::path& folder, std::vector<std::string> args) {
@@ -138,8 +143,12 @@ std::vector<std::string> MakeMix(const fs::path& folder) {
     return args;
 }
 
+#endif
+
 }  // namespace
 
+#ifndef _WIN32
+// Linux rule: permission bits, symbolic and hard links.
 TEST(CliJobs, SameResultsWithOneThreadOrManyOverAMixOfFiles) {
     TempDir dir;
     fs::create_directory(dir.Path() / "one");
@@ -226,6 +235,8 @@ TEST(CliJobs, AFileNamedTwiceIsDoneOneNameAfterTheOther) {
         }
     }
 }
+
+#endif
 
 TEST(CliJobs, JobsMustBeANumberFromOneUp) {
     TempDir dir;
