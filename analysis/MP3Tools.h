@@ -75,7 +75,10 @@ std::uint8_t GenreIndex(const std::string& name);
 // Tag file operations
 //
 // Each opens the file, does its work and closes it again on every path. Failures of the
-// file layer raise EFileError with the system's error code.
+// file layer raise EFileError with the system's error code. Only regular files are read or
+// written: a device, FIFO or socket (also behind a link) raises "not a regular file"
+// (Platform::kNotRegularFileCode) with nothing written, and an append that fails leaves
+// the file exactly as it was.
 
 // The file is longer than 128 bytes and its last 128 begin with "TAG" in any case.
 // Raises EFileError for a missing file.

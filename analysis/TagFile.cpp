@@ -34,14 +34,24 @@ bool ReadBlock(const TFile& file, TTagData& tag) {
     return true;
 }
 
+// A folder or a device at path: no file to write a tag into, whatever its attributes say.
+bool NeverWritable(const std::string& path, const EFileError& error) {
+    return error.Code() == Platform::kNotRegularFileCode ||
+           (error.NoFile() && Platform::ReadOnlyAttribute(path).has_value());
+}
+
 // Opens the file for writing when it may be written, clearing the read-only attribute if
 // allowed. One read-write open answers the writability test in the usual case; when that
-// open fails, the attribute test decides, and a second open raises the real error.
+// open fails, the attribute test decides, and a second open raises the real error. A
+// folder or a device raises at once, its attributes untouched.
 std::optional<TFile> OpenWritable(const std::string& path, bool ClearReadOnly, TUpdateResult& why) {
     std::optional<TFile> file;
     try {
         file.emplace(path, TFile::Access::ReadWrite);
-    } catch (const EFileError&) {
+    } catch (const EFileError& error) {
+        if (NeverWritable(path, error)) {
+            throw;
+        }
         if (!EnsureWritable(path, ClearReadOnly)) {
             why = Platform::ReadOnlyAttribute(path) ? TUpdateResult::NotWritable : TUpdateResult::NoFile;
             return std::nullopt;
@@ -56,11 +66,16 @@ std::optional<TFile> OpenWritable(const std::string& path, bool ClearReadOnly, T
     return file;
 }
 
-// Writes tag over the file's block, or appends it. A bad track raises before any write.
+// Writes tag over the file's block, or appends it; a failed append leaves the file as it
+// was. A bad track raises before any write.
 void WriteBlock(TFile& file, const TTagData& tag, bool tagged) {
     TTagBlock block = EncodeTagBlock(tag);
     std::int64_t size = file.SizeAtOpen();
-    file.WriteExact(tagged ? size - kTagSize : size, block.data(), block.size());
+    if (tagged) {
+        file.WriteExact(size - kTagSize, block.data(), block.size());
+    } else {
+        file.AppendAt(size, block.data(), block.size());
+    }
     file.Close();
 }
 
@@ -113,6 +128,11 @@ bool RemoveTag(const std::string& path, bool ClearReadOnly) {
         return false;
     }
     TFile file(path, TFile::Access::ReadWrite);
+    // The file this handle holds must still end in a block: one put in its place since
+    // TagPresent looked would otherwise lose 128 bytes of its audio.
+    if (!HasMarker(file)) {
+        return false;
+    }
     file.Truncate(file.SizeAtOpen() - kTagSize);
     file.Close();
     return true;

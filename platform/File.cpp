@@ -1,8 +1,10 @@
 #include "platform/File.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -12,7 +14,37 @@ namespace Platform {
 namespace {
 
 std::string ErrorText(int code) {
-    return code == kEndOfFileCode ? "read past the end of the file" : std::strerror(code);
+    switch (code) {
+    case kEndOfFileCode:
+        return "read past the end of the file";
+    case kNotRegularFileCode:
+        return "not a regular file";
+    default:
+        return std::strerror(code);
+    }
+}
+
+// The code for a failed open. A FIFO without a reader, a socket or a device without its
+// driver (ENXIO, ENODEV) is something other than a regular file; so may be a path refused
+// for another reason (a read-only FIFO), which the name then tells. The name is asked
+// only after a failure, when nothing was opened, and never for a missing file.
+int OpenErrorCode(const std::string& path, int code) {
+    if (code == ENXIO || code == ENODEV) {
+        return kNotRegularFileCode;
+    }
+    struct stat st {};
+    bool special = code != ENOENT && code != ENOTDIR && ::stat(path.c_str(), &st) == 0 &&
+                   !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    return special ? kNotRegularFileCode : code;
+}
+
+// The size the process may not write past (ulimit -f); the largest offset when unlimited.
+std::int64_t FileSizeLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return INT64_MAX;
+    }
+    return static_cast<std::int64_t>(limit.rlim_cur);
 }
 
 }  // namespace
@@ -26,23 +58,31 @@ EFileError::EFileError(int code, const std::string& path, const std::string& wha
 bool EFileError::NoFile() const noexcept { return code_ == ENOENT || code_ == ENOTDIR || code_ == EISDIR; }
 
 TFile::TFile(const std::string& path, Access access) : path_(path) {
-    // O_NONBLOCK keeps a FIFO or device from stalling the open; regular files ignore it.
-    int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
+    // O_NONBLOCK keeps a FIFO or device from stalling the open, O_NOCTTY a terminal from
+    // becoming ours; the kind is then checked on the handle, and anything but a regular
+    // file closed again unread and unwritten.
+    int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     do {
         fd_ = ::open(path.c_str(), flags);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) {
-        throw EFileError(errno, path_, "Cannot open");
+        int code = errno;
+        throw EFileError(OpenErrorCode(path_, code), path_, "Cannot open");
     }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        int code = errno;
-        ::close(fd_);
-        throw EFileError(code, path_, "Cannot open");
+    int code = ::fstat(fd_, &st) != 0 ? errno
+               : S_ISDIR(st.st_mode)  ? EISDIR
+               : !S_ISREG(st.st_mode) ? kNotRegularFileCode
+                                      : 0;
+    // Reads and writes of a regular file then block as usual (some network and user-space
+    // file systems would otherwise answer EAGAIN).
+    if (code == 0 && ::fcntl(fd_, F_SETFL, 0) != 0) {
+        code = errno;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (code != 0) {
         ::close(fd_);
-        throw EFileError(EISDIR, path_, "Cannot open");
+        fd_ = -1;
+        throw EFileError(code, path_, "Cannot open");
     }
     sizeAtOpen_ = static_cast<std::int64_t>(st.st_size);
     modeAtOpen_ = static_cast<unsigned>(st.st_mode);
@@ -118,6 +158,39 @@ void TFile::WriteExact(std::int64_t offset, const void* buffer, std::size_t n) {
     }
 }
 
+void TFile::AppendAt(std::int64_t end, const void* buffer, std::size_t n) {
+    try {
+        Reserve(end, n);
+        WriteExact(end, buffer, n);
+    } catch (const EFileError&) {
+        // A write that failed part way (a full last block, a quota) has grown the file by
+        // the bytes it managed; cutting back also frees a reservation beyond the end.
+        int rc;
+        do {
+            rc = ::ftruncate(fd_, static_cast<off_t>(end));
+        } while (rc != 0 && errno == EINTR);
+        throw;
+    }
+}
+
+void TFile::Reserve(std::int64_t offset, std::size_t n) {
+    // A write past the size limit would store the bytes below it and then end the process
+    // (SIGXFSZ) before anything could be cut back: refuse it as the kernel would, unwritten.
+    if (offset + static_cast<std::int64_t>(n) > FileSizeLimit()) {
+        throw EFileError(EFBIG, path_, "Cannot write");
+    }
+    // The blocks are reserved beyond the end without changing the size, so a reservation
+    // that fails leaves the file as it was. File systems without it (EOPNOTSUPP and the
+    // like) go on to the write, whose failure is cut back all the same.
+    int rc;
+    do {
+        rc = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(n));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0 && (errno == ENOSPC || errno == EDQUOT)) {
+        Fail("Cannot write");
+    }
+}
+
 void TFile::Truncate(std::int64_t size) {
     int rc;
     do {
@@ -152,7 +225,7 @@ std::optional<bool> ReadOnlyAttribute(const std::string& path) noexcept {
 
 bool ClearReadOnlyAttribute(const std::string& path) noexcept {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
     }
     return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;

@@ -27,20 +27,28 @@ private:
     std::string reason_;
 };
 
-// The code carried by a read that reaches past the end of the file.
+// The code carried by a read that reaches past the end of the file, and the code carried by
+// an open of something that is neither a regular file nor a folder (a device, a FIFO, a
+// socket), whose message says "Not a regular file". Tags and streams live in regular files
+// only: a block device took a "tag" at its offset 0, /dev/zero stored nothing.
 #ifdef _WIN32
-inline constexpr int kEndOfFileCode = 38;  // ERROR_HANDLE_EOF
+inline constexpr int kEndOfFileCode = 38;        // ERROR_HANDLE_EOF
+inline constexpr int kNotRegularFileCode = 50;   // ERROR_NOT_SUPPORTED
 #else
-inline constexpr int kEndOfFileCode = 61;  // ENODATA on Linux
+inline constexpr int kEndOfFileCode = 61;        // ENODATA on Linux
+inline constexpr int kNotRegularFileCode = 124;  // EMEDIUMTYPE on Linux
 #endif
 
-// An open existing file. Opening never creates a file; other programs may read and
-// write the file meanwhile (no locks are taken). The destructor closes it on every path.
+// An open existing regular file. Opening never creates a file and never blocks; other
+// programs may read and write the file meanwhile (no locks are taken). The destructor
+// closes it on every path.
 class TFile {
 public:
     enum class Access { Read, ReadWrite };
 
-    // Opens an existing regular file; a folder fails with EISDIR. Raises EFileError.
+    // Opens an existing regular file; a folder fails as no file (NoFile()), anything else with
+    // kNotRegularFileCode. The kind is that of the file opened, not of its name, so a link
+    // swapped in meanwhile cannot lead a write elsewhere. Raises EFileError.
     TFile(const std::string& path, Access access);
     ~TFile();
     TFile(TFile&& other) noexcept;
@@ -64,6 +72,11 @@ public:
     void ReadExact(std::int64_t offset, void* buffer, std::size_t n) const;
     // Writes exactly n bytes at offset.
     void WriteExact(std::int64_t offset, const void* buffer, std::size_t n);
+    // Writes n bytes at end, the size of the file, so that it grows by n. The space is
+    // reserved first where the file system can; when anything fails (a full disk, a quota,
+    // the size limit) the file is cut back to end, so it keeps exactly its old bytes, and
+    // the error is raised.
+    void AppendAt(std::int64_t end, const void* buffer, std::size_t n);
     // Sets the end of the file at size.
     void Truncate(std::int64_t size);
     // Closes now and reports a failing close; the destructor closes silently otherwise.
@@ -71,6 +84,7 @@ public:
 
 private:
     [[noreturn]] void Fail(const char* what) const;
+    void Reserve(std::int64_t offset, std::size_t n);
     std::string path_;
 #ifdef _WIN32
     void* handle_ = nullptr;  // HANDLE
@@ -81,14 +95,16 @@ private:
     unsigned modeAtOpen_ = 0;
 };
 
-// True when a regular file (not a folder) exists at path; follows symbolic links.
+// True when something other than a folder exists at path (a regular file, but also a
+// device or a FIFO, which TFile then refuses); follows symbolic links.
 bool FileExists(const std::string& path) noexcept;
 
 // The read-only attribute: set when the owner may not write. Empty when the file's
 // attributes cannot be read (no such file).
 std::optional<bool> ReadOnlyAttribute(const std::string& path) noexcept;
 
-// Clears the read-only attribute (chmod u+w), keeping every other permission bit.
+// Clears the read-only attribute (chmod u+w), keeping every other permission bit. Regular
+// files only: false for a folder, a device, a FIFO, or no file.
 bool ClearReadOnlyAttribute(const std::string& path) noexcept;
 
 }  // namespace Platform

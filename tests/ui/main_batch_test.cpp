@@ -225,7 +225,8 @@ void MainBatchTest::selectWithChangedTemplateAsks() {
 
 void MainBatchTest::errorInTheMiddleStopsThere() {
     TBatch t;
-    // "c2.mp3" sorts between c and d; writing to it fails with "No space left on device".
+    // "c2.mp3" sorts between c and d; writing to it fails: a link to a device is not a
+    // regular file.
     QVERIFY(QFile::link("/dev/full", t.sandbox.File("c2.mp3")));
     t.s->dialogs.answers = {};
     QTest::mouseClick(t.w().Button4, Qt::LeftButton);  // refresh the list by leaving...
@@ -238,6 +239,7 @@ void MainBatchTest::errorInTheMiddleStopsThere() {
     t.s->dialogs.answers = {true};
     QTest::mouseClick(t.w().Button2, Qt::LeftButton);
     QCOMPARE(t.s->dialogs.Shown("error:").size(), 1);
+    QVERIFY(t.s->dialogs.Shown("error:").first().contains("not a regular file"));
     QCOMPARE(TagOf(t.a).mid(97, 5), QByteArray("batch"));
     QCOMPARE(TagOf(t.b).mid(97, 5), QByteArray("batch"));
     QCOMPARE(TagOf(t.c).mid(97, 5), QByteArray("batch"));

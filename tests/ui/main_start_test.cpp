@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QStatusBar>
 #include <QtTest>
+#include <sys/resource.h>
 
 #include "main_fixture.h"
 
@@ -315,13 +316,22 @@ void MainStartTest::ioErrorWhileSavingIsShownAndSurvived() {
     TSandbox sandbox;
     const TagBytes tag{"Song", "Artist", "", "2001", "", 0, 255};
     sandbox.Mp3("a.mp3", &tag);
-    // Writing to this entry fails with "No space left on device".
-    QVERIFY(QFile::link("/dev/full", sandbox.File("full.mp3")));
+    const QString full = sandbox.Mp3("full.mp3");
     TStarted s({Bytes(sandbox.File("a.mp3"))});
     s.ClickEntry("full.mp3");
     QCOMPARE(s.w().StatusText(1), QString("full.mp3"));
-    QTest::mouseClick(s.w().Button2, Qt::LeftButton);
+    {
+        // Appending the tag fails with "File too large": the file may not grow (ulimit -f).
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = static_cast<rlim_t>(QFileInfo(full).size());
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        QTest::mouseClick(s.w().Button2, Qt::LeftButton);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+    }
     QCOMPARE(s.dialogs.Shown("error:").size(), 1);
+    QCOMPARE(QFileInfo(full).size(), Frames(8).size());  // left as it was
     QVERIFY(s.w().TagChanged);
     // The window goes on: leaving the file asks about the unsaved fields, No drops them.
     s.dialogs.answers = {false};
