@@ -2,8 +2,10 @@
 
 #include "platform/FolderSearch.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 #include <pwd.h>
 #include <sqlite3.h>
@@ -86,8 +88,8 @@ std::string Explain(int code, int busyTimeoutMs) {
         return "the database is damaged; it was left as it is";
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return "another program kept it locked for more than " + std::to_string(busyTimeoutMs) +
-               " ms";
+        return "another program holds the store: it has been locked for more than " +
+               std::to_string(busyTimeoutMs) + " ms";
     case SQLITE_READONLY:
         return "it may not be written";
     case SQLITE_CANTOPEN:
@@ -100,6 +102,12 @@ std::string Explain(int code, int busyTimeoutMs) {
 }
 
 }  // namespace
+
+// How long a busy store has been waited for, and how long it may be.
+struct TBusyWait {
+    std::chrono::milliseconds timeout;
+    std::chrono::steady_clock::time_point since;
+};
 
 // The statements of one accessor, each prepared at its first use.
 struct TStatementCache {
@@ -228,9 +236,62 @@ private:
     bool done_ = false;
 };
 
-bool Exists(const std::string& path) {
+// SQLite's own busy handler backs off to sleeps of 100 ms, so a waiter wakes rarely and
+// keeps losing the lock to programs that asked later: eight writers at once starved each
+// other past the timeout. Short sleeps keep every waiter in the race.
+int WaitForLock(void* context, int count) {
+    auto* wait = static_cast<TBusyWait*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        wait->since = now;
+    }
+    if (now - wait->since >= wait->timeout) {
+        return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(count < 10 ? 1 : 3));
+    return 1;
+}
+
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        return std::string();
+    }
+    std::string text = real;
+    std::free(real);
+    return text;
+}
+
+// Where the store's file is, every symbolic link resolved, so that SQLite can open it
+// without following one (a link swapped in after this look cannot lead it elsewhere).
+struct TStoreFile {
+    std::string path;
+    bool there = false;
+};
+
+// Finds the store behind path: a regular file, or nothing yet. Anything else is refused
+// before SQLite sees it, which would make a database of a device or put its journal
+// beside one (a link to /dev/null left a /dev/null-journal).
+TStoreFile LocateStore(const std::string& path, bool forWriting) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    if (::lstat(path.c_str(), &st) != 0) {
+        const std::string folder = RealPath(ParentFolder(path));
+        const std::string name = path.substr(path.rfind('/') + 1);
+        return {folder.empty() ? path : (folder == "/" ? "" : folder) + "/" + name, false};
+    }
+    const std::string real = RealPath(path);
+    if (real.empty()) {
+        if (!forWriting) {
+            return {path, false};  // read as an empty store; nothing is made
+        }
+        throw ERegistryStoreError(path, "it is a link that leads to no file; nothing was created");
+    }
+    if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        throw ERegistryStoreError(path, (real == path ? std::string("it is not a regular file")
+                                                      : "it leads to \"" + real + "\", which is not a regular file") +
+                                            "; it was left as it is");
+    }
+    return {real, true};
 }
 
 }  // namespace
@@ -256,15 +317,16 @@ std::string RegistryStorePath() {
 
 TRegistry::TRegistry(const std::string& storePath, TRegAccess access, int busyTimeoutMs)
     : path_(storePath), busyTimeoutMs_(busyTimeoutMs) {
-    const std::string folder = ParentFolder(path_);
-    bool fileThere = Exists(path_);
+    const bool forWriting = access == TRegAccess::All;
+    const bool folderThere = forWriting && MakeFolders(ParentFolder(path_));
+    const TStoreFile store = LocateStore(path_, forWriting);
     // The journal files live beside the store, so its folder must be writable too.
-    bool canWrite = access == TRegAccess::All && MakeFolders(folder) && PathWritable(folder) &&
-                    (!fileThere || PathWritable(path_));
+    bool canWrite = folderThere && PathWritable(ParentFolder(store.path)) &&
+                    (!store.there || PathWritable(store.path));
     if (canWrite) {
-        OpenStore(true);
-    } else if (fileThere) {
-        OpenStore(false);
+        OpenStore(store.path, true);
+    } else if (store.there) {
+        OpenStore(store.path, false);
     }
 }
 
@@ -273,17 +335,18 @@ TRegistry::~TRegistry() {
     sqlite3_close(db_);
 }
 
-void TRegistry::OpenStore(bool writable) {
+void TRegistry::OpenStore(const std::string& file, bool writable) {
     int flags = (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
-                SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+                SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
     statements_ = std::make_unique<TStatementCache>();
+    busyWait_ = std::make_unique<TBusyWait>(TBusyWait{std::chrono::milliseconds(busyTimeoutMs_), {}});
     try {
         TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
         if (rc != SQLITE_OK) {
             conn.Fail(rc);
         }
-        sqlite3_busy_timeout(db_, busyTimeoutMs_);
+        sqlite3_busy_handler(db_, WaitForLock, busyWait_.get());
         writable_ = writable;
         EnsureSchema();
     } catch (...) {
@@ -319,6 +382,16 @@ TStoreKind Inspect(const TConn& conn) {
     return version == 0 && appId == 0 && stmt.Int(2) == 0 ? TStoreKind::Blank : TStoreKind::Foreign;
 }
 
+// A damaged page would take writes while some values could no longer be read. quick_check
+// reads every page of the store (a few) and stops at the first fault.
+void RefuseUnlessIntact(const TConn& conn) {
+    TStatement stmt(conn, "PRAGMA quick_check(1)");
+    const std::string verdict = stmt.Step() ? stmt.Text(0) : std::string("no answer");
+    if (verdict != "ok") {
+        conn.Fail("the database is damaged (" + verdict + "); it was left as it is");
+    }
+}
+
 void RefuseUnlessUsable(const TConn& conn, TStoreKind kind) {
     if (kind == TStoreKind::Newer) {
         conn.Fail("it was made by a newer version of this program; it was left as it is");
@@ -336,6 +409,9 @@ void TRegistry::EnsureSchema() {
     {
         TTransaction txn(conn, TTransaction::Kind::Read);
         kind = Inspect(conn);
+        if (kind == TStoreKind::Ours) {
+            RefuseUnlessIntact(conn);
+        }
         txn.Commit();
     }
     RefuseUnlessUsable(conn, kind);

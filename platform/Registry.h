@@ -5,7 +5,8 @@
 // transaction, waiting up to a busy timeout for another program's, so several programs may
 // use the store at the same time. Expected outcomes
 // (no such key, no access, buffer too small) come back as a status; a store that cannot be
-// used at all (not a database, locked for too long, broken) raises ERegistryStoreError.
+// used at all (not a regular file, not a database, damaged, locked for too long) raises
+// ERegistryStoreError and is left exactly as it is.
 //
 // On Windows the store is the registry itself, per user, so no administrator rights are
 // needed: the LocalMachine root stands for HKEY_CURRENT_USER (settings under
@@ -27,14 +28,16 @@ struct sqlite3;
 namespace Platform {
 
 struct TStatementCache;
+struct TBusyWait;
 
 // Value types, numbered as the registry numbers them; other numbers are stored as given.
 inline constexpr std::uint32_t kRegSz = 1;        // text with a terminating zero byte
 inline constexpr std::uint32_t kRegExpandSz = 2;  // the same, holding %VARIABLES%
 inline constexpr std::uint32_t kRegDword = 4;     // 32-bit number, little-endian
 
-// How long an operation waits for another program's transaction before it gives up.
-inline constexpr int kRegDefaultBusyTimeoutMs = 2000;
+// How long an operation waits for another program's transaction before it gives up. A
+// write takes milliseconds; a desktop program can wait some seconds for a busy store.
+inline constexpr int kRegDefaultBusyTimeoutMs = 5000;
 
 enum class TRegRoot { ClassesRoot, LocalMachine };
 enum class TRegAccess { Read, All };
@@ -90,6 +93,10 @@ std::string RegistryStorePath();
 // An accessor to the store, for one routine's work. With TRegAccess::All it opens the store
 // for writing, creating its folder and file when missing; a store whose file or folder may
 // not be written is then used read-only, and every key opened for full access is refused.
+// On Linux the store is a regular file, also behind symbolic links (its journal then lives
+// beside the file the links lead to), or absent; anything else at its path, a link that
+// leads nowhere (when the store would be created) and a store that fails SQLite's
+// quick_check raise ERegistryStoreError, and nothing is created beside them.
 class TRegistry {
 public:
     TRegistry(const std::string& storePath, TRegAccess access,
@@ -135,7 +142,7 @@ private:
     std::unique_ptr<TOpenKeys> keys_;
     bool writable_ = false;
 #else
-    void OpenStore(bool writable);
+    void OpenStore(const std::string& file, bool writable);
     void EnsureSchema();
     bool Empty() const noexcept { return db_ == nullptr || empty_; }
     TRegStatus Walk(std::int64_t from, const std::string& path, bool create, std::int64_t& id);
@@ -144,6 +151,7 @@ private:
     int busyTimeoutMs_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<TStatementCache> statements_;  // prepared once per accessor, reused
+    std::unique_ptr<TBusyWait> busyWait_;          // the state of the busy handler
     bool writable_ = false;
     bool empty_ = true;  // no store file, or one without keys yet (read-only use)
 #endif

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 #include "RegTestUtil.h"
+#include "SpecialFiles.h"
 #include "TestUtil.h"
 #include "platform/FolderSearch.h"
 #include "platform/Registry.h"
@@ -311,6 +315,8 @@ TEST_F(RegistryStoreTest, StoreLockedTooLongGivesAnErrorAndKeepsItsData) {
         } catch (const ERegistryStoreError& error) {
             EXPECT_NE(std::string(error.what()).find("locked for more than 200 ms"), std::string::npos)
                 << error.what();
+            EXPECT_NE(std::string(error.what()).find("another program holds the store"), std::string::npos)
+                << error.what();
         }
         EXPECT_EQ(TestUtil::ReadFile(path), before);
     }
@@ -321,6 +327,163 @@ TEST_F(RegistryStoreTest, StoreLockedTooLongGivesAnErrorAndKeepsItsData) {
     TRegValueInfo info;
     EXPECT_EQ(registry.QueryValueInfo(key, "kept", info), TRegStatus::Success);
     EXPECT_EQ(registry.SetValue(key, "new", kRegSz, Data{0}), TRegStatus::Success);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The first message a new accessor raises; empty when it raises none.
+std::string OpenError(const std::string& path, TRegAccess access) {
+    try {
+        TRegistry registry(path, access);
+        TRegKey key;
+        registry.OpenKey(registry.Root(TRegRoot::LocalMachine), "Software", TRegAccess::Read, key);
+    } catch (const ERegistryStoreError& error) {
+        return error.what();
+    }
+    return std::string();
+}
+
+// Only a regular file (also behind links) or nothing is a store: anything else is refused,
+// naming the file, for reading and for writing, and nothing appears beside it.
+TEST_F(RegistryStoreTest, WhatIsNoRegularFileIsRefusedAndNothingIsCreatedBesideIt) {
+    ASSERT_TRUE(fs::create_directories(home.StoreFolder()));
+    std::string elsewhere = home.Config() + "/elsewhere";
+    ASSERT_TRUE(fs::create_directories(elsewhere));
+    struct Case {
+        const char* label;
+        std::function<void()> make;
+        const char* message;   // in the error for writing
+        bool readIsEmpty;      // reading finds an empty store instead of an error
+    };
+    std::optional<SpecialFiles::TFifo> fifo;
+    std::optional<SpecialFiles::TSocket> socket;
+    auto link = [&](const std::string& target) { return [&, target] { fs::create_symlink(target, path); }; };
+    const Case cases[] = {
+        {"a folder", [&] { fs::create_directory(path); }, "it is not a regular file", false},
+        {"a FIFO", [&] { fifo.emplace(path); }, "it is not a regular file", false},
+        {"a socket", [&] { socket.emplace(path); }, "it is not a regular file", false},
+        {"a link to /dev/null", link("/dev/null"), "leads to \"/dev/null\", which is not a regular file", false},
+        {"a link to a folder", link(elsewhere), "which is not a regular file", false},
+        {"a link that leads nowhere", link(elsewhere + "/missing"), "a link that leads to no file", true},
+    };
+    const bool nullJournalBefore = fs::exists("/dev/null-journal");
+    for (const Case& c : cases) {
+        c.make();
+        const std::vector<std::string> before = Names(home.StoreFolder());
+        std::string written = OpenError(path, TRegAccess::All);
+        EXPECT_NE(written.find(c.message), std::string::npos) << c.label << ": " << written;
+        EXPECT_NE(written.find(path), std::string::npos) << c.label << ": " << written;
+        std::string read = OpenError(path, TRegAccess::Read);
+        EXPECT_EQ(read.empty(), c.readIsEmpty) << c.label << ": " << read;
+        EXPECT_EQ(Names(home.StoreFolder()), before) << c.label;
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << c.label;
+        if (fifo) {
+            EXPECT_EQ(fifo->Drain(), "") << c.label;
+        }
+        fifo.reset();
+        socket.reset();
+        fs::remove(path);
+    }
+    EXPECT_EQ(fs::exists("/dev/null-journal"), nullJournalBefore);
+}
+
+// Settings kept in a folder of their own, linked to from the usual place: the store is
+// the file the links lead to, and they stay links.
+TEST_F(RegistryStoreTest, StoreBehindLinksIsTheFileTheyLeadTo) {
+    std::string dotfiles = home.Config() + "/dotfiles";
+    ASSERT_TRUE(fs::create_directories(dotfiles));
+    ASSERT_TRUE(fs::create_directories(home.StoreFolder()));
+    std::string target = dotfiles + "/registry.sqlite3";
+    TestUtil::WriteFile(target, {});  // an empty file becomes the database
+    fs::create_symlink(dotfiles + "/link", path);
+    fs::create_symlink(target, dotfiles + "/link");
+    {
+        TRegistry registry(path, TRegAccess::All);
+        ASSERT_TRUE(registry.Writable());
+        TRegKey key;
+        ASSERT_EQ(registry.CreateKey(registry.Root(TRegRoot::LocalMachine), "k", key), TRegStatus::Success);
+        ASSERT_EQ(registry.SetValue(key, "v", kRegSz, Data{'x', 0}), TRegStatus::Success);
+    }
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_TRUE(fs::is_symlink(dotfiles + "/link"));
+    Data header = TestUtil::ReadFile(target);
+    header.resize(15);
+    EXPECT_EQ(header, TestUtil::TextBytes("SQLite format 3"));
+    EXPECT_EQ(Names(home.StoreFolder()), std::vector<std::string>{"registry.sqlite3"});
+    TRegistry reader(path, TRegAccess::Read);
+    TRegKey key;
+    ASSERT_EQ(reader.OpenKey(reader.Root(TRegRoot::LocalMachine), "k", TRegAccess::Read, key), TRegStatus::Success);
+    TRegValueInfo info;
+    EXPECT_EQ(reader.QueryValueInfo(key, "v", info), TRegStatus::Success);
+}
+
+namespace {
+
+// The byte offset of the root page of a table in a database file.
+std::int64_t RootPageOffset(const std::string& path, const std::string& table) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                       "WHERE name = ?1",
+                       -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    std::int64_t offset = -1;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        offset = (sqlite3_column_int64(stmt, 0) - 1) * sqlite3_column_int64(stmt, 1);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return offset;
+}
+
+}  // namespace
+
+// One bad page that opening the store does not read: the store is refused as damaged,
+// naming the file, for reading and writing, and keeps every byte.
+TEST_F(RegistryStoreTest, DamagedStoreIsRefusedAndLeftAsItIs) {
+    {
+        TRegistry registry(path, TRegAccess::All);
+        TRegKey key;
+        ASSERT_EQ(registry.CreateKey(registry.Root(TRegRoot::LocalMachine), "Software\\v\\p", key),
+                  TRegStatus::Success);
+        ASSERT_EQ(registry.SetValue(key, "x", kRegSz, Data{'1', 0}), TRegStatus::Success);
+    }
+    const TestUtil::Bytes sound = TestUtil::ReadFile(path);
+    struct Case {
+        const char* label;
+        std::string table;
+        std::int64_t at;     // offset in the table's root page
+        std::uint8_t byte;
+    } cases[] = {
+        {"values page: no page type", "vals", 0, 0x00},
+        {"keys page: a cell count past the page", "keys", 4, 0xff},
+    };
+    for (const Case& c : cases) {
+        TestUtil::Bytes damaged = sound;
+        std::int64_t page = RootPageOffset(path, c.table);
+        ASSERT_GT(page, 0) << c.label;
+        damaged[static_cast<std::size_t>(page + c.at)] = c.byte;
+        TestUtil::WriteFile(path, damaged);
+        for (TRegAccess access : {TRegAccess::All, TRegAccess::Read}) {
+            std::string message = OpenError(path, access);
+            EXPECT_NE(message.find("damaged"), std::string::npos) << c.label << ": " << message;
+            EXPECT_NE(message.find(path), std::string::npos) << c.label << ": " << message;
+        }
+        EXPECT_TRUE(TestUtil::ReadFile(path) == damaged) << c.label;
+        EXPECT_EQ(Names(home.StoreFolder()), std::vector<std::string>{"registry.sqlite3"}) << c.label;
+        TestUtil::WriteFile(path, sound);
+    }
+    EXPECT_EQ(OpenError(path, TRegAccess::All), "");
 }
 
 }  // namespace

@@ -381,4 +381,37 @@ TEST_F(RegToolsTest, TwoProcessesWritingAtOnceLoseNothing) {
     EXPECT_FALSE(RegTools::ReadSettingBool(kVendor, kProduct, "AutoTag"));  // last round was odd
 }
 
+// Eight programs storing settings at once, each write a few milliseconds: every one waits
+// its turn within the default timeout, none gives up on a lock another holds.
+TEST_F(RegToolsTest, EightProcessesWritingAtOnceAllGetTheirTurn) {
+    constexpr int kWriters = 8;
+    constexpr int kRounds = 40;
+    RegTools::WriteSettingString(kVendor, kProduct, "DefaultDir", "/");
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            try {
+                for (int i = 0; i < kRounds; ++i) {
+                    std::string name = "Writer" + std::to_string(w);
+                    RegTools::WriteSettingString(kVendor, kProduct, name, std::to_string(i));
+                    (void)RegTools::ReadSettingString(kVendor, kProduct, "DefaultDir");
+                }
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "writer %d failed: %s\n", w, error.what());
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        writers.push_back(pid);
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(writers[w], &status, 0), writers[w]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << w << ": " << status;
+        EXPECT_EQ(RegTools::ReadSettingString(kVendor, kProduct, "Writer" + std::to_string(w)),
+                  std::to_string(kRounds - 1));
+    }
+}
+
 }  // namespace
