@@ -74,9 +74,10 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
                : S_ISDIR(st.st_mode)  ? EISDIR
                : !S_ISREG(st.st_mode) ? kNotRegularFileCode
                                       : 0;
-    // Reads and writes of a regular file then block as usual (some network and user-space
-    // file systems would otherwise answer EAGAIN).
-    if (code == 0 && ::fcntl(fd_, F_SETFL, 0) != 0) {
+    // Writes to a regular file then block as usual: a write answered EAGAIN half way (as
+    // user-space file systems may, and as the flag allows) would leave half a tag. Reads
+    // keep the flag, which costs nothing there: a failed read changes no file.
+    if (code == 0 && access == Access::ReadWrite && ::fcntl(fd_, F_SETFL, 0) != 0) {
         code = errno;
     }
     if (code != 0) {
@@ -85,12 +86,13 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
         throw EFileError(code, path_, "Cannot open");
     }
     sizeAtOpen_ = static_cast<std::int64_t>(st.st_size);
+    allocatedAtOpen_ = static_cast<std::int64_t>(st.st_blocks) * 512;
     modeAtOpen_ = static_cast<unsigned>(st.st_mode);
 }
 
 TFile::TFile(TFile&& other) noexcept
     : path_(std::move(other.path_)), fd_(other.fd_), sizeAtOpen_(other.sizeAtOpen_),
-      modeAtOpen_(other.modeAtOpen_) {
+      allocatedAtOpen_(other.allocatedAtOpen_), modeAtOpen_(other.modeAtOpen_) {
     other.fd_ = -1;
 }
 
@@ -179,9 +181,14 @@ void TFile::Reserve(std::int64_t offset, std::size_t n) {
     if (offset + static_cast<std::int64_t>(n) > FileSizeLimit()) {
         throw EFileError(EFBIG, path_, "Cannot write");
     }
-    // The blocks are reserved beyond the end without changing the size, so a reservation
-    // that fails leaves the file as it was. File systems without it (EOPNOTSUPP and the
-    // like) go on to the write, whose failure is cut back all the same.
+    // Most files have room for the block in their last one already. Otherwise the blocks
+    // are reserved beyond the end without changing the size, so a reservation that fails
+    // leaves the file as it was. File systems without it (EOPNOTSUPP and the like) go on
+    // to the write, whose failure is cut back all the same, as is one where the storage
+    // counted at the open was not all data.
+    if (offset + static_cast<std::int64_t>(n) <= allocatedAtOpen_) {
+        return;
+    }
     int rc;
     do {
         rc = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(n));

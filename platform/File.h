@@ -92,6 +92,7 @@ private:
     int fd_ = -1;
 #endif
     std::int64_t sizeAtOpen_ = 0;
+    std::int64_t allocatedAtOpen_ = 0;  // bytes of storage the file held at the open
     unsigned modeAtOpen_ = 0;
 };
 

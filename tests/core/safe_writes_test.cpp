@@ -83,6 +83,23 @@ void ExpectRefusedByEveryOperation(const std::string& path, const std::string& l
     }
 }
 
+// After WriteTag with the title "new" on a file that held before: when it failed, the file
+// has every byte as it was; when not, the title reads back and every byte before the block
+// is kept (the block was overwritten in place or appended).
+void ExpectWrittenOrUntouched(const std::string& path, const Bytes& before, bool failed, const std::string& label) {
+    Bytes after = ReadFile(path);
+    if (failed) {
+        EXPECT_TRUE(after == before) << label << ": " << after.size() << " bytes, were " << before.size();
+        return;
+    }
+    TTagData tag;
+    ReadTag(tag, path);
+    EXPECT_EQ(std::string(tag.Title), "new") << label;
+    ASSERT_TRUE(after.size() == before.size() || after.size() == before.size() + kTagSize) << label;
+    std::size_t kept = after.size() == before.size() ? before.size() - kTagSize : before.size();
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + kept, after.begin())) << label;
+}
+
 struct stat StatOf(const std::string& path) {
     struct stat st {};
     ::stat(path.c_str(), &st);
@@ -201,16 +218,7 @@ TEST(FailedAppend, FileSizeLimitLeavesTheFileAsItWas) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_FALSE(WIFSIGNALED(status)) << c.label << ": ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0) << c.label << ": expected error " << c.code;
-        Bytes after = ReadFile(path);
-        if (c.code != 0) {
-            EXPECT_TRUE(after == c.bytes) << c.label << ": " << after.size() << " bytes, were " << c.bytes.size();
-            continue;
-        }
-        TTagData tag;
-        ReadTag(tag, path);
-        EXPECT_EQ(std::string(tag.Title), "new") << c.label;
-        std::size_t audio = tag.Present && c.bytes.size() == after.size() ? after.size() - kTagSize : c.bytes.size();
-        EXPECT_TRUE(std::equal(after.begin(), after.begin() + audio, c.bytes.begin())) << c.label;
+        ExpectWrittenOrUntouched(path, c.bytes, c.code != 0, c.label);
     }
 }
 
@@ -240,15 +248,7 @@ void ExpectFullDiskCases(const SpecialFiles::TSmallFileSystem& fs, std::size_t b
         std::string path = fs.File(c.label);
         TOutcome outcome = Outcome([&] { WriteTag(Tag("new"), path, false); });
         EXPECT_EQ(outcome.code, c.code) << c.label << ": " << outcome.message;
-        Bytes after = ReadFile(path);
-        if (c.code != 0) {
-            EXPECT_TRUE(after == c.bytes) << c.label << ": " << after.size() << " bytes, were " << c.bytes.size();
-            continue;
-        }
-        TTagData tag;
-        ReadTag(tag, path);
-        EXPECT_EQ(std::string(tag.Title), "new") << c.label;
-        EXPECT_LE(after.size(), c.bytes.size() + kTagSize) << c.label;
+        ExpectWrittenOrUntouched(path, c.bytes, c.code != 0, c.label);
     }
     std::string tagged = fs.File("tagged, overwritten in place");
     EXPECT_TRUE(RemoveTag(tagged, false));
