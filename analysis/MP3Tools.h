@@ -76,7 +76,7 @@ std::uint8_t GenreIndex(const std::string& name);
 //
 // Each opens the file, does its work and closes it again on every path. Failures of the
 // file layer raise EFileError with the system's error code. Only regular files are read or
-// written: a device, FIFO or socket (also behind a link) raises "not a regular file"
+// written: a device, FIFO or socket (also behind a link) raises "Not a regular file"
 // (Platform::kNotRegularFileCode) with nothing written, and an append that fails leaves
 // the file exactly as it was.
 

@@ -18,7 +18,7 @@ std::string ErrorText(int code) {
     case kEndOfFileCode:
         return "read past the end of the file";
     case kNotRegularFileCode:
-        return "not a regular file";
+        return "Not a regular file";
     default:
         return std::strerror(code);
     }
@@ -91,8 +91,8 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
 }
 
 TFile::TFile(TFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_), sizeAtOpen_(other.sizeAtOpen_),
-      allocatedAtOpen_(other.allocatedAtOpen_), modeAtOpen_(other.modeAtOpen_) {
+    : path_(std::move(other.path_)), fd_(other.fd_), allocatedAtOpen_(other.allocatedAtOpen_),
+      sizeAtOpen_(other.sizeAtOpen_), modeAtOpen_(other.modeAtOpen_) {
     other.fd_ = -1;
 }
 

@@ -90,9 +90,9 @@ private:
     void* handle_ = nullptr;  // HANDLE
 #else
     int fd_ = -1;
+    std::int64_t allocatedAtOpen_ = 0;  // bytes of storage the file held at the open
 #endif
     std::int64_t sizeAtOpen_ = 0;
-    std::int64_t allocatedAtOpen_ = 0;  // bytes of storage the file held at the open
     unsigned modeAtOpen_ = 0;
 };
 

@@ -14,7 +14,7 @@ namespace {
 
 // Chosen for an open that meets a folder, or a device that is no file on a disk.
 constexpr int kFolderCode = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
-constexpr int kNoDiskFileCode = ERROR_NOT_SUPPORTED;
+constexpr int kNoDiskFileCode = kNotRegularFileCode;
 
 std::string ErrorText(int code) {
     switch (code) {
@@ -171,6 +171,32 @@ void TFile::WriteExact(std::int64_t offset, const void* buffer, std::size_t n) {
             Fail("Cannot write");
         }
         done += put;
+    }
+}
+
+void TFile::AppendAt(std::int64_t end, const void* buffer, std::size_t n) {
+    try {
+        Reserve(end, n);
+        WriteExact(end, buffer, n);
+    } catch (const EFileError&) {
+        // A write that failed part way has grown the file by the bytes it managed.
+        if (Seek(AsHandle(handle_), end)) {
+            ::SetEndOfFile(AsHandle(handle_));
+        }
+        throw;
+    }
+}
+
+void TFile::Reserve(std::int64_t offset, std::size_t n) {
+    // Clusters for the new end, without moving it: a full disk fails here, nothing written.
+    // Where the file system does not take it, the write finds out and is cut back.
+    FILE_ALLOCATION_INFO allocation{};
+    allocation.AllocationSize.QuadPart = offset + static_cast<std::int64_t>(n);
+    if (!::SetFileInformationByHandle(AsHandle(handle_), FileAllocationInfo, &allocation, sizeof allocation)) {
+        DWORD code = ::GetLastError();
+        if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) {
+            Fail("Cannot write");
+        }
     }
 }
 

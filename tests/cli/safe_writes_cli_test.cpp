@@ -1,5 +1,7 @@
 // tagvane-cli on places a tag must never go and on files that cannot grow: each such file
 // fails with the reason and keeps its bytes, the other files are still done.
+// Linux rule: FIFOs, sockets, devices, mounts and the file size limit are this system's.
+#ifndef _WIN32
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -40,7 +42,7 @@ std::vector<std::vector<std::string>> CommandsOn(const std::string& refused, con
     };
 }
 
-// Every command fails on refused with "not a regular file" and does the regular file.
+// Every command fails on refused with "Not a regular file" and does the regular file.
 void ExpectRefusedByEveryCommand(const std::string& refused, const std::string& fine, const std::string& label) {
     for (const auto& command : CommandsOn(refused, fine)) {
         std::string call = label + ", " + command[0] + (command[1] == "--json" ? " --json" : "");
@@ -48,8 +50,8 @@ void ExpectRefusedByEveryCommand(const std::string& refused, const std::string& 
         EXPECT_EQ(result.status, 1) << call << ": " << result.err;
         bool json = command[1] == "--json";
         const std::string& report = json ? result.out : result.err;
-        std::string expected = json ? "\"error\": \"Cannot open: not a regular file\""
-                                    : refused + ": Cannot open: not a regular file";
+        std::string expected = json ? "\"error\": \"Cannot open: Not a regular file\""
+                                    : refused + ": Cannot open: Not a regular file";
         EXPECT_NE(report.find(expected), std::string::npos) << call << ": " << report;
     }
     EXPECT_EQ(TitleOf(fine), "T") << label;
@@ -136,3 +138,5 @@ TEST(CliSafeWrites, FullDiskWriteFailsAndLeavesTheFileAsItWas) {
     EXPECT_TRUE(TestUtil::ReadFile(full) == fullBytes);
     EXPECT_EQ(TitleOf(room), "T");
 }
+
+#endif  // _WIN32

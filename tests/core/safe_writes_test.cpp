@@ -3,45 +3,31 @@
 // was. Every case checks the bytes afterwards.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include "TestUtil.h"
+#include "analysis/MP3Tools.h"
+
+#ifndef _WIN32
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "SpecialFiles.h"
-#include "TestUtil.h"
-#include "analysis/MP3Tools.h"
+#endif
 
 using namespace MP3Tools;
-using TestUtil::Bytes;
-using TestUtil::ReadFile;
-using TestUtil::TempDir;
-using TestUtil::WriteFile;
 
 namespace {
-
-Bytes Audio(std::size_t size) {
-    Bytes audio(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        audio[i] = static_cast<std::uint8_t>(i * 13 + 5);
-    }
-    return audio;
-}
 
 TTagData Tag(const std::string& title) {
     TTagData tag;
     tag.Title = title;
     return tag;
-}
-
-Bytes Tagged(std::size_t audio, const std::string& title) {
-    TempDir dir;
-    WriteFile(dir.File("f"), Audio(audio));
-    WriteTag(Tag(title), dir.File("f"), false);
-    return ReadFile(dir.File("f"));
 }
 
 // Every routine that opens a file for its tag or its stream.
@@ -73,14 +59,48 @@ TOutcome Outcome(const std::function<void()>& call) {
     return {};
 }
 
-// Every operation refuses path with "not a regular file", naming it.
+// Every operation refuses path with "Not a regular file", naming it.
 void ExpectRefusedByEveryOperation(const std::string& path, const std::string& label) {
     for (const TOperation& op : kOperations) {
         TOutcome outcome = Outcome([&] { op.run(path); });
         EXPECT_EQ(outcome.code, Platform::kNotRegularFileCode) << label << ", " << op.name << ": " << outcome.message;
-        EXPECT_NE(outcome.message.find("not a regular file"), std::string::npos) << label << ", " << op.name;
+        EXPECT_NE(outcome.message.find("Not a regular file"), std::string::npos) << label << ", " << op.name;
         EXPECT_NE(outcome.message.find(path), std::string::npos) << label << ", " << op.name;
     }
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// The reserved name opens a device, in every folder: no tag goes there.
+TEST(RegularFilesOnly, DevicesAreRefused) {
+    for (const std::string path : {"nul", "NUL"}) {
+        ExpectRefusedByEveryOperation(path, path);
+    }
+}
+#else
+// Linux rule: FIFOs, sockets, devices, mounts and the file size limit are this system's.
+
+using TestUtil::Bytes;
+using TestUtil::ReadFile;
+using TestUtil::TempDir;
+using TestUtil::WriteFile;
+
+namespace {
+
+Bytes Audio(std::size_t size) {
+    Bytes audio(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        audio[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    }
+    return audio;
+}
+
+Bytes Tagged(std::size_t audio, const std::string& title) {
+    TempDir dir;
+    WriteFile(dir.File("f"), Audio(audio));
+    WriteTag(Tag(title), dir.File("f"), false);
+    return ReadFile(dir.File("f"));
 }
 
 // After WriteTag with the title "new" on a file that held before: when it failed, the file
@@ -274,3 +294,5 @@ TEST(FailedAppend, FullExt2WithoutReservationLeavesTheFileAsItWas) {
     }
     ExpectFullDiskCases(fs, 1024);
 }
+
+#endif  // _WIN32

@@ -239,7 +239,7 @@ void MainBatchTest::errorInTheMiddleStopsThere() {
     t.s->dialogs.answers = {true};
     QTest::mouseClick(t.w().Button2, Qt::LeftButton);
     QCOMPARE(t.s->dialogs.Shown("error:").size(), 1);
-    QVERIFY(t.s->dialogs.Shown("error:").first().contains("not a regular file"));
+    QVERIFY(t.s->dialogs.Shown("error:").first().contains("Not a regular file"));
     QCOMPARE(TagOf(t.a).mid(97, 5), QByteArray("batch"));
     QCOMPARE(TagOf(t.b).mid(97, 5), QByteArray("batch"));
     QCOMPARE(TagOf(t.c).mid(97, 5), QByteArray("batch"));
