@@ -3,14 +3,63 @@
 
 #include <cstdlib>
 #include <optional>
-#include <sqlite3.h>
 #include <string>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "TestUtil.h"
 
 namespace RegTestUtil {
+
+#ifdef _WIN32
+
+// Windows: points HKEY_CURRENT_USER and HKEY_CLASSES_ROOT of this process at two fresh keys
+// of their own (RegOverridePredefKey) for the lifetime of the object, so no test sees
+// another's keys or the machine's classes; the outer object's keys come back afterwards.
+class TIsolatedHome {
+public:
+    TIsolatedHome() : outer_(Current()) {
+        static int counter = 0;
+        std::wstring base = L"Software\\TagvaneTests\\" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(++counter);
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, (base + L"\\user").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                          &user_, nullptr);
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, (base + L"\\classes").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                          &classes_, nullptr);
+        Override(user_, classes_);
+        Current() = this;
+    }
+    ~TIsolatedHome() {
+        Current() = outer_;
+        Override(outer_ != nullptr ? outer_->user_ : nullptr, outer_ != nullptr ? outer_->classes_ : nullptr);
+        ::RegDeleteTreeW(user_, nullptr);
+        ::RegDeleteTreeW(classes_, nullptr);
+        ::RegCloseKey(user_);
+        ::RegCloseKey(classes_);
+    }
+    TIsolatedHome(const TIsolatedHome&) = delete;
+    TIsolatedHome& operator=(const TIsolatedHome&) = delete;
+
+private:
+    static TIsolatedHome*& Current() {
+        static TIsolatedHome* current = nullptr;
+        return current;
+    }
+    static void Override(HKEY user, HKEY classes) {
+        ::RegOverridePredefKey(HKEY_CURRENT_USER, user);
+        ::RegOverridePredefKey(HKEY_CLASSES_ROOT, classes);
+    }
+    TIsolatedHome* outer_;
+    HKEY user_ = nullptr;
+    HKEY classes_ = nullptr;
+};
+
+#else
 
 // Points XDG_CONFIG_HOME and XDG_DATA_HOME into a fresh temporary folder for the lifetime
 // of the object, so no test touches the real home folder; restores them afterwards.
@@ -100,5 +149,7 @@ private:
     int release_ = -1;
     bool locked_ = false;
 };
+
+#endif
 
 }  // namespace RegTestUtil

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "RegTestUtil.h"
 #include "TestUtil.h"
@@ -188,7 +190,13 @@ TEST_F(RegToolsTest, CreateAndDeleteTheSettingsKey) {
 }
 
 TEST_F(RegToolsTest, StringsRoundTrip) {
+#ifdef _WIN32
+    // Windows rule: texts are UTF-8 here and UTF-16 in the registry.
+    const std::string values[] = {"/home/user/Music/", "", "caf\xc3\xa9 \xe2\x9c\x93", "C:\\"};
+#else
+    // Linux rule: texts are bytes, stored as they are.
     const std::string values[] = {"/home/user/Music/", "", "caf\xe9 \xff", "C:\\"};
+#endif
     for (const std::string& value : values) {
         RegTools::WriteSettingString(kVendor, kProduct, "DefaultDir", value);
         EXPECT_EQ(RegTools::ReadSettingString(kVendor, kProduct, "defaultdir"), value);
@@ -272,6 +280,8 @@ TEST_F(RegToolsTest, SettingExistsForAnyType) {
 
 // A store that may not be written: the product key counts as missing, writes fail with
 // the write error, reads of text are empty, and the store file is not changed.
+#ifndef _WIN32
+// Linux rules of the SQLite store: its file's permissions, foreign files, locks, processes.
 TEST_F(RegToolsTest, UnwritableStoreBehavesLikeNoAccess) {
     RegTools::WriteSettingString(kVendor, kProduct, "DefaultDir", "/music/");
     RegTools::WriteSettingBool(kVendor, kProduct, "AutoTag", true);
@@ -413,5 +423,6 @@ TEST_F(RegToolsTest, EightProcessesWritingAtOnceAllGetTheirTurn) {
                   std::to_string(kRounds - 1));
     }
 }
+#endif
 
 }  // namespace
