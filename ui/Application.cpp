@@ -3,12 +3,14 @@
 #include <QWidget>
 
 #include "ui/Dialogs.h"
+#include "ui/MainText.h"
 
 void ReportError(IDialogs& dialogs, QWidget* parent, const std::exception& e) {
     if (dynamic_cast<const EAbort*>(&e) != nullptr) {
         return;
     }
-    dialogs.ShowError(parent, QString::fromLocal8Bit(e.what()));
+    // A message may quote a path: its bytes read as such, a newline in it kept on the line.
+    dialogs.ShowError(parent, ShownText(PathText(e.what())));
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}

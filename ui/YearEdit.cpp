@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 
 #include "ui/Dialogs.h"
 #include "ui/MainText.h"
@@ -206,6 +208,11 @@ void TYearEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->matches(QKeySequence::Undo) && !isModified()) {
+        // Nothing typed to undo: the steps on record are the program's own filling.
+        event->accept();
+        return;
+    }
     if (EditsText(event)) {
         AsTyping([&] { QLineEdit::keyPressEvent(event); });
         return;
@@ -227,8 +234,14 @@ void TYearEdit::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TYearEdit::contextMenuEvent(QContextMenuEvent* event) {
-    // The menu's Paste, Delete and Undo work on the positions.
-    AsTyping([&] { QLineEdit::contextMenuEvent(event); });
+    // The menu's Paste and Delete work on the positions; Undo only on what was typed.
+    AsTyping([&] {
+        std::unique_ptr<QMenu> menu(createStandardContextMenu());
+        if (QAction* undo = menu->findChild<QAction*>(QStringLiteral("edit-undo"))) {
+            undo->setEnabled(undo->isEnabled() && isModified());
+        }
+        menu->exec(event->globalPos());
+    });
 }
 
 void TYearEdit::SwallowClick(bool on) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "Dialogs.h"
+#include "MainText.h"
 #include "services/DirTools.h"
 #include "services/RegTools.h"
 
@@ -148,7 +149,7 @@ void TForm3::Button2Click() {
     const std::optional<QString> folder =
         dialogs_.BrowseFolder(this, "Please select a folder...");
     if (folder) {
-        Edit1->setText(*folder);
+        ShowFieldText(Edit1, *folder);
     }
 }
 

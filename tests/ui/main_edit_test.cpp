@@ -312,6 +312,12 @@ void MainEditTest::storedYearShownAndSavedUnchanged() {
     const QString a = sandbox.Mp3("a.mp3", &tag);
     TStarted s({Bytes(a)});
     QCOMPARE(s.w().MaskEdit1->displayText(), shown);
+    // Visiting the field without typing changes nothing, nor does an undo with nothing typed.
+    s.w().MaskEdit1->setFocus();
+    QTest::keyClick(s.w().MaskEdit1, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(s.w().MaskEdit1, Qt::Key_End);
+    QTest::keyClick(s.w().MaskEdit1, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(s.w().MaskEdit1->displayText(), shown);
     TStarted::Retype(s.w().Edit5, "other");
     QTest::mouseClick(s.w().Button2, Qt::LeftButton);
     QVERIFY(s.dialogs.Shown("error:").isEmpty());

@@ -28,6 +28,7 @@ private slots:
     void enterPressesTheDefaultButton();
     void accessKeysMoveTheFocus_data();
     void accessKeysMoveTheFocus();
+    void ioErrorWhileSavingIsShownAndSurvived_data();
     void ioErrorWhileSavingIsShownAndSurvived();
 };
 
@@ -312,14 +313,23 @@ void MainStartTest::accessKeysMoveTheFocus() {
     QVERIFY(s.dialogs.log.filter("ID3").isEmpty());
 }
 
+void MainStartTest::ioErrorWhileSavingIsShownAndSurvived_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");  // in the list, the status bar and the error box
+    QTest::newRow("plain name") << "full.mp3" << "full.mp3";
+    QTest::newRow("newline in the name") << "new\nline.mp3" << QString::fromUtf8("new\xEF\xBF\xBDline.mp3");
+}
+
 void MainStartTest::ioErrorWhileSavingIsShownAndSurvived() {
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
     TSandbox sandbox;
     const TagBytes tag{"Song", "Artist", "", "2001", "", 0, 255};
     sandbox.Mp3("a.mp3", &tag);
-    const QString full = sandbox.Mp3("full.mp3");
+    const QString full = sandbox.Mp3(name);
     TStarted s({Bytes(sandbox.File("a.mp3"))});
-    s.ClickEntry("full.mp3");
-    QCOMPARE(s.w().StatusText(1), QString("full.mp3"));
+    s.ClickEntry(shown);
+    QCOMPARE(s.w().StatusText(1), shown);
     {
         // Appending the tag fails with "File too large": the file may not grow (ulimit -f).
         rlimit saved{};
@@ -331,6 +341,7 @@ void MainStartTest::ioErrorWhileSavingIsShownAndSurvived() {
         ::setrlimit(RLIMIT_FSIZE, &saved);
     }
     QCOMPARE(s.dialogs.Shown("error:").size(), 1);
+    QVERIFY2(s.dialogs.Shown("error:")[0].contains(shown), qPrintable(s.dialogs.Shown("error:")[0]));
     QCOMPARE(QFileInfo(full).size(), Frames(8).size());  // left as it was
     QVERIFY(s.w().TagChanged);
     // The window goes on: leaving the file asks about the unsaved fields, No drops them.
