@@ -236,7 +236,9 @@ std::optional<bool> ReadOnlyAttribute(const std::string& path) noexcept {
 bool ClearReadOnlyAttribute(const std::string& path) noexcept {
     const std::wstring wide = Win::WidePath(path);
     DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && ClearReadOnly(wide, attributes);
+    // Files only: a folder's read-only attribute means something else to Explorer.
+    constexpr DWORD kNoFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNoFile) == 0 && ClearReadOnly(wide, attributes);
 }
 
 }  // namespace Platform

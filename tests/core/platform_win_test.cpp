@@ -12,6 +12,7 @@
 
 #include "TestUtil.h"
 #include "analysis/MP3Tools.h"
+#include "platform/File.h"
 #include "platform/FolderSearch.h"
 #include "platform/Registry.h"
 #include "services/DirTools.h"
@@ -185,6 +186,22 @@ TEST(WindowsFolderSearch, DriveRoot) {
         EXPECT_EQ(folder.rfind("C:\\", 0), 0u) << folder;
         EXPECT_EQ(folder.find("\\\\"), std::string::npos) << folder;
     }
+}
+
+// Only files lose the read-only attribute: a folder keeps it, and writing to it raises.
+TEST(WindowsFiles, FoldersKeepTheirReadOnlyAttribute) {
+    TempDir dir;
+    const std::string folder = dir.File("ro.mp3");
+    fs::create_directory(TestUtil::PathOf(folder));
+    EXPECT_FALSE(Platform::ClearReadOnlyAttribute(folder));
+    EXPECT_THROW(MP3Tools::WriteTag(MP3Tools::TTagData{}, folder, true), MP3Tools::EFileError);
+    AddAttributes(folder, FILE_ATTRIBUTE_READONLY);
+    if ((::GetFileAttributesW(Wide(folder).c_str()) & FILE_ATTRIBUTE_READONLY) == 0) {
+        GTEST_SKIP() << "this file system keeps no read-only attribute on folders (Wine)";
+    }
+    EXPECT_FALSE(Platform::ClearReadOnlyAttribute(folder));
+    EXPECT_THROW(MP3Tools::WriteTag(MP3Tools::TTagData{}, folder, true), MP3Tools::EFileError);
+    EXPECT_TRUE(::GetFileAttributesW(Wide(folder).c_str()) & FILE_ATTRIBUTE_READONLY);
 }
 
 // Names outside the ANSI code page are listed, read and written whole.
