@@ -1,0 +1,267 @@
+// The three forms over headless controls, with scripted dialogs and a private home folder
+// and settings store: the form logic runs as in the program, without any window system.
+#pragma once
+
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TestUtil.h"
+#include "services/RegTools.h"
+#include "ui/forms/Settings.h"
+#include "ui/forms/Desktop.h"
+#include "ui/forms/Headless.h"
+#include "ui/forms/Main.h"
+#include "ui/forms/frmInfo.h"
+#include "ui/forms/frmOptions.h"
+
+namespace FormsTest {
+
+namespace H = Forms::Headless;
+
+class TFakeDialogs : public Forms::IDialogs {
+public:
+    // Answers for the next Yes/No questions; No when empty. Files and folders: cancelled when empty.
+    std::deque<bool> answers;
+    std::deque<std::optional<std::string>> files;
+    std::deque<std::optional<std::string>> folders;
+    // Cancel is pressed before this item of a batch (-1: never).
+    int cancelAt = -1;
+    // "confirm: TEXT", "warn: TEXT", "error: TEXT", "open: FOLDER|FILTER", "browse: TITLE",
+    // "document: TARGET", "file: PATH", "progress: LABEL COUNT".
+    std::vector<std::string> log;
+
+    bool Confirm(const std::string& text) override { return Answer("confirm: " + text); }
+    bool Warn(const std::string& text) override { return Answer("warn: " + text); }
+    void ShowError(const std::string& text) override { log.push_back("error: " + text); }
+    std::optional<std::string> OpenFile(const std::string& folder, const std::string& filter) override {
+        log.push_back("open: " + folder + "|" + filter);
+        return Next(files);
+    }
+    std::optional<std::string> BrowseFolder(const std::string& title) override {
+        log.push_back("browse: " + title);
+        return Next(folders);
+    }
+    void OpenDocument(const std::string& target) override { log.push_back("document: " + target); }
+    void OpenLocalFile(const std::string& path) override { log.push_back("file: " + path); }
+    std::unique_ptr<Forms::IProgress> StartProgress(const std::string& label, int count) override;
+
+    // The entries of the log that begin with prefix.
+    std::vector<std::string> Shown(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const auto& entry : log) {
+            if (entry.rfind(prefix, 0) == 0) {
+                found.push_back(entry);
+            }
+        }
+        return found;
+    }
+
+private:
+    bool Answer(const std::string& entry) {
+        log.push_back(entry);
+        if (answers.empty()) {
+            return false;
+        }
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    static std::optional<std::string> Next(std::deque<std::optional<std::string>>& queue) {
+        if (queue.empty()) {
+            return std::nullopt;
+        }
+        auto value = queue.front();
+        queue.pop_front();
+        return value;
+    }
+};
+
+class TFakeProgress : public Forms::IProgress {
+public:
+    explicit TFakeProgress(int cancelAt) : cancelAt_(cancelAt) {}
+    bool Step(int done) override { return done != cancelAt_; }
+
+private:
+    int cancelAt_;
+};
+
+inline std::unique_ptr<Forms::IProgress> TFakeDialogs::StartProgress(const std::string& label, int count) {
+    log.push_back("progress: " + label + " " + std::to_string(count));
+    return std::make_unique<TFakeProgress>(cancelAt);
+}
+
+class TTestSystem : public Forms::ISystem {
+public:
+    std::string home;
+    std::string ProgramPath() const override { return "/opt/tagvane/bin/tagvane"; }
+    std::string ProgramFolder() const override { return "/opt/tagvane/bin"; }
+    std::string WorkingFolder() const override { return home; }
+    std::string DefaultFolder() const override { return home; }
+    bool NameLess(const std::string& a, const std::string& b) const override {
+        return Lower(a) < Lower(b);
+    }
+
+private:
+    static std::string Lower(std::string text) {
+        for (char& c : text) {
+            if (c >= 'A' && c <= 'Z') {
+                c = char(c - 'A' + 'a');
+            }
+        }
+        return text;
+    }
+};
+
+// A private home (with a music folder) and settings store, for one test.
+struct TSandbox {
+    TSandbox() {
+        home = dir.File("home/");
+        music = home + "music/";
+        std::filesystem::create_directories(music);
+        std::filesystem::create_directories(dir.File("config"));
+        std::filesystem::create_directories(dir.File("data"));
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+    }
+    TestUtil::TempDir dir;
+    std::string home;
+    std::string music;
+};
+
+// The headless controls of the three windows.
+struct TControls {
+    H::TComboBox ComboBox3, ComboBox2, ComboBox1;
+    H::TButton Button4, SpeedButton1, Button10, Button3, Button2, Button7, Button8, Button5,
+        Button6, Button1, Button11, Button9;
+    H::TEdit Edit1, Edit2, Edit3, Edit5;
+    H::TYearEdit MaskEdit1;
+    H::TLabel Label18, Label19, Label20, Label21, Label22, Label23, Label24, Label25, Label26,
+        Label27, Label28;
+    H::TCheckListBox CheckListBox1;
+    H::TStatusBar StatusBar1;
+    // Form3
+    H::TEdit O_Edit1;
+    H::TButton O_Button2, O_Button3, O_Button1;
+    H::TCheckBox O_CheckBox2, O_CheckBox1;
+
+    Forms::TForm1Controls Form1() {
+        return {&ComboBox3, &Button4, &SpeedButton1, &Edit1, &Edit2, &Button10, &Edit3,
+                &MaskEdit1, &ComboBox2, &Edit5, &ComboBox1, &Button3, &Button2, &Label18,
+                &Label19, &Label20, &Label21, &Label22, &Label23, &Label24, &Label25, &Label26,
+                &Label27, &Label28, &CheckListBox1, &Button7, &Button8, &Button5, &Button6,
+                &Button1, &Button11, &Button9, &StatusBar1};
+    }
+    Forms::TForm3Controls Form3() {
+        return {&O_Edit1, &O_Button2, &O_Button3, &O_CheckBox2, &O_CheckBox1, &O_Button1};
+    }
+};
+
+// The program: created, shown, activated, as the toolkits run the three forms.
+// Make the files in sandbox.music first, then Start.
+struct TProgram {
+    TProgram() { system.home = sandbox.home; }
+    void Start(std::vector<std::string> args = {}, bool firstRunYes = false) {
+        if (!RegTools::SettingsKeyExists(Forms::Settings::kVendor, Forms::Settings::kProduct)) {
+            dialogs.answers.push_front(firstRunYes);  // the first-run question
+        }
+        form1 = std::make_unique<Forms::TForm1>(dialogs, system, std::move(args));
+        Forms::TForm1Host host;
+        host.ShowOptions = [this] { ++optionsShown; };
+        host.ShowAbout = [this] { ++aboutShown; };
+        host.Quit = [this] { ++quits; };
+        form1->Attach(c.Form1(), host);
+        form3 = std::make_unique<Forms::TForm3>(dialogs, form1->OptionsHost());
+        form3->Attach(c.Form3());
+        form3->Close = [this] { ++optionsClosed; };
+        form4 = std::make_unique<Forms::TForm4>(dialogs, system);
+        form1->SetForm3(form3.get());
+        form1->Shown();
+        form1->Activated();
+    }
+    Forms::TForm1& w() { return *form1; }
+    void ClickEntry(const std::string& name) { c.CheckListBox1.Select(c.CheckListBox1.Row(name)); }
+    void ToggleCheck(const std::string& name) { c.CheckListBox1.Toggle(c.CheckListBox1.Row(name)); }
+
+    TSandbox sandbox;
+    TFakeDialogs dialogs;
+    TTestSystem system;
+    TControls c;
+    std::unique_ptr<Forms::TForm1> form1;
+    std::unique_ptr<Forms::TForm3> form3;
+    std::unique_ptr<Forms::TForm4> form4;
+    int optionsShown = 0, aboutShown = 0, quits = 0, optionsClosed = 0;
+};
+
+// MP3 bytes: frames of one MPEG-1 Layer III header (128 kbit/s, 44.1 kHz), then a tag.
+inline TestUtil::Bytes Frames(int count) {
+    TestUtil::Bytes data;
+    for (int i = 0; i < count; ++i) {
+        TestUtil::Bytes frame(417, 0);
+        frame[0] = 0xFF, frame[1] = 0xFB, frame[2] = 0x90;
+        data.insert(data.end(), frame.begin(), frame.end());
+    }
+    return data;
+}
+
+struct TTag {
+    std::string title, artist, album, year, comment;
+    int track = 0;
+    int genre = 255;
+};
+
+inline TestUtil::Bytes TagBlock(const TTag& t) {
+    TestUtil::Bytes block = TestUtil::TextBytes("TAG");
+    const auto field = [&block](const std::string& text, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            block.push_back(i < text.size() ? std::uint8_t(text[i]) : 0);
+        }
+    };
+    field(t.title, 30), field(t.artist, 30), field(t.album, 30), field(t.year, 4);
+    if (t.track > 0) {
+        field(t.comment, 28);
+        block.push_back(0);
+        block.push_back(std::uint8_t(t.track));
+    } else {
+        field(t.comment, 30);
+    }
+    block.push_back(std::uint8_t(t.genre));
+    return block;
+}
+
+inline std::string Mp3(const std::string& path, const TTag* tag = nullptr, int frames = 8) {
+    TestUtil::Bytes bytes = Frames(frames);
+    if (tag != nullptr) {
+        const auto block = TagBlock(*tag);
+        bytes.insert(bytes.end(), block.begin(), block.end());
+    }
+    TestUtil::WriteFile(path, bytes);
+    return path;
+}
+
+// The last 128 bytes as text, or empty without a tag.
+inline std::string TagOf(const std::string& path) {
+    const auto data = TestUtil::ReadFile(path);
+    if (data.size() <= 128 || data[data.size() - 128] != 'T' || data[data.size() - 127] != 'A' ||
+        data[data.size() - 126] != 'G') {
+        return {};
+    }
+    return std::string(data.end() - 128, data.end());
+}
+
+// A 30-byte field of a tag text, without its trailing zeros.
+inline std::string FieldOf(const std::string& tag, std::size_t offset, std::size_t size = 30) {
+    std::string field = tag.substr(offset, size);
+    field.erase(field.find_last_not_of('\0') + 1);
+    return field;
+}
+inline std::string TitleOf(const std::string& tag) { return FieldOf(tag, 3); }
+inline std::string ArtistOf(const std::string& tag) { return FieldOf(tag, 33); }
+inline std::string AlbumOf(const std::string& tag) { return FieldOf(tag, 63); }
+inline std::string YearOf(const std::string& tag) { return tag.substr(93, 4); }
+
+}  // namespace FormsTest

@@ -1,0 +1,92 @@
+// The controls of the windows as the form logic sees them: just the properties and events its
+// handlers use. Each toolkit implements them over its own widgets (ui/win32/ over Win32
+// windows, ui/forms/Headless.h in memory for the tests); the forms never see a widget.
+//
+// Texts are UTF-8. Events are plain callbacks that the form sets once.
+//
+// What counts as the user's doing is fixed here, the same for every toolkit:
+// - setting the text of an edit field or a combo box from the program fires its OnChange
+//   when the text differs, as typing does;
+// - filling or emptying a list, selecting an entry and setting a check mark from the program
+//   fire nothing; only the user's selection, toggle, click and double click do.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace Forms {
+
+using TNotify = std::function<void()>;
+
+class TControl {
+public:
+    virtual ~TControl() = default;
+    virtual bool Enabled() const = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+    virtual void SetFocus() = 0;
+};
+
+// A label or a picture's caption: text only, no events.
+class TLabel : public TControl {
+public:
+    virtual std::string Caption() const = 0;
+    virtual void SetCaption(const std::string& text) = 0;
+};
+
+class TButton : public TControl {
+public:
+    TNotify OnClick;
+};
+
+class TEdit : public TControl {
+public:
+    virtual std::string Text() const = 0;
+    virtual void SetText(const std::string& text) = 0;
+    TNotify OnChange;
+    TNotify OnExit;  // the field lost the focus to another control of its window
+};
+
+// An editable drop-down list; its entries may carry a hidden value (a path's own bytes).
+class TComboBox : public TEdit {
+public:
+    virtual void ClearItems() = 0;
+    virtual void AddItem(const std::string& text, const std::string& value = {}) = 0;
+    virtual int ItemCount() const = 0;
+    virtual std::string ItemText(int index) const = 0;
+    virtual std::string ItemValue(int index) const = 0;
+    // Selects an entry (its text becomes the box's text) or none (-1); fires nothing.
+    virtual void SetItemIndex(int index) = 0;
+};
+
+class TCheckBox : public TControl {
+public:
+    virtual bool Checked() const = 0;
+    // From the program: fires nothing.
+    virtual void SetChecked(bool checked) = 0;
+    TNotify OnClick;  // the user toggled it; Checked() is the new state
+};
+
+// A list with a check box per entry, at most one entry selected.
+class TCheckListBox : public TControl {
+public:
+    virtual void Clear() = 0;
+    virtual void AddItem(const std::string& text, const std::string& value = {}) = 0;
+    virtual int Count() const = 0;
+    virtual std::string ItemText(int index) const = 0;
+    virtual std::string ItemValue(int index) const = 0;
+    virtual int ItemIndex() const = 0;  // -1: none selected
+    virtual void SetItemIndex(int index) = 0;
+    virtual bool Checked(int index) const = 0;
+    virtual void SetChecked(int index, bool checked) = 0;
+    TNotify OnClick;       // the user changed the selected entry
+    TNotify OnClickCheck;  // the user toggled an entry's check box
+    TNotify OnDblClick;
+};
+
+class TStatusBar : public TControl {
+public:
+    virtual std::string PanelText(int panel) const = 0;
+    virtual void SetPanelText(int panel, const std::string& text) = 0;
+};
+
+}  // namespace Forms

@@ -1,0 +1,186 @@
+// Controls in memory, without any window system: the form logic's tests drive them as a
+// user would (Type, Click, Select, Toggle) and read back what the form set.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/forms/Controls.h"
+
+namespace Forms::Headless {
+
+template <typename Base>
+class TControlOf : public Base {
+public:
+    bool Enabled() const override { return enabled_; }
+    void SetEnabled(bool enabled) override { enabled_ = enabled; }
+    void SetFocus() override { ++focusCount; }
+    int focusCount = 0;
+
+private:
+    bool enabled_ = true;
+};
+
+class TLabel : public TControlOf<Forms::TLabel> {
+public:
+    std::string Caption() const override { return caption_; }
+    void SetCaption(const std::string& text) override { caption_ = text; }
+
+private:
+    std::string caption_ = "-";
+};
+
+class TButton : public TControlOf<Forms::TButton> {
+public:
+    // The user's click: nothing happens on a disabled button.
+    void Click() {
+        if (Enabled() && OnClick) {
+            OnClick();
+        }
+    }
+};
+
+template <typename Base>
+class TEditOf : public TControlOf<Base> {
+public:
+    std::string Text() const override { return text_; }
+    void SetText(const std::string& text) override {
+        if (text != text_) {
+            text_ = text;
+            Fire(this->OnChange);
+        }
+    }
+    // The user replaces the text by typing; then leaves the field.
+    void Type(const std::string& text) { SetText(text); }
+    void Leave() { Fire(this->OnExit); }
+
+protected:
+    static void Fire(const TNotify& event) {
+        if (event) {
+            event();
+        }
+    }
+    std::string text_;
+};
+
+class TEdit : public TEditOf<Forms::TEdit> {};
+
+// The Year field: four positions, blanks where empty.
+class TYearEdit : public TEditOf<Forms::TEdit> {
+public:
+    std::string Text() const override {
+        std::string text = text_.substr(0, 4);
+        text.resize(4, ' ');
+        return text;
+    }
+};
+
+class TComboBox : public TEditOf<Forms::TComboBox> {
+public:
+    void ClearItems() override {
+        items_.clear();
+        text_.clear();
+    }
+    void AddItem(const std::string& text, const std::string& value) override {
+        items_.emplace_back(text, value);
+    }
+    int ItemCount() const override { return int(items_.size()); }
+    std::string ItemText(int index) const override { return items_.at(std::size_t(index)).first; }
+    std::string ItemValue(int index) const override { return items_.at(std::size_t(index)).second; }
+    void SetItemIndex(int index) override {
+        if (index >= 0) {
+            text_ = ItemText(index);
+        }
+    }
+    // The user chooses an entry from the drop-down list.
+    void Choose(int index) { SetText(ItemText(index)); }
+
+private:
+    std::vector<std::pair<std::string, std::string>> items_;
+};
+
+class TCheckBox : public TControlOf<Forms::TCheckBox> {
+public:
+    bool Checked() const override { return checked_; }
+    void SetChecked(bool checked) override { checked_ = checked; }
+    void Click() {
+        checked_ = !checked_;
+        if (OnClick) {
+            OnClick();
+        }
+    }
+
+private:
+    bool checked_ = false;
+};
+
+class TCheckListBox : public TControlOf<Forms::TCheckListBox> {
+public:
+    void Clear() override {
+        items_.clear();
+        index_ = -1;
+    }
+    void AddItem(const std::string& text, const std::string& value) override {
+        items_.push_back({text, value, false});
+    }
+    int Count() const override { return int(items_.size()); }
+    std::string ItemText(int index) const override { return items_.at(std::size_t(index)).text; }
+    std::string ItemValue(int index) const override { return items_.at(std::size_t(index)).value; }
+    int ItemIndex() const override { return index_; }
+    void SetItemIndex(int index) override { index_ = index < Count() ? index : -1; }
+    bool Checked(int index) const override { return items_.at(std::size_t(index)).checked; }
+    void SetChecked(int index, bool checked) override { items_.at(std::size_t(index)).checked = checked; }
+
+    // The row whose text is text, or -1.
+    int Row(const std::string& text) const {
+        for (int row = 0; row < Count(); ++row) {
+            if (ItemText(row) == text) {
+                return row;
+            }
+        }
+        return -1;
+    }
+    // The user selects an entry (by click or arrow key): OnClick when the selection moved.
+    void Select(int index) {
+        if (index != index_) {
+            index_ = index;
+            if (OnClick) {
+                OnClick();
+            }
+        }
+    }
+    // The user toggles an entry's check box: a click there selects the entry first.
+    void Toggle(int index) {
+        Select(index);
+        items_.at(std::size_t(index)).checked = !items_.at(std::size_t(index)).checked;
+        if (OnClickCheck) {
+            OnClickCheck();
+        }
+    }
+    void DoubleClick() {
+        if (OnDblClick) {
+            OnDblClick();
+        }
+    }
+
+private:
+    struct TItem {
+        std::string text;
+        std::string value;
+        bool checked;
+    };
+    std::vector<TItem> items_;
+    int index_ = -1;
+};
+
+class TStatusBar : public TControlOf<Forms::TStatusBar> {
+public:
+    std::string PanelText(int panel) const override { return panels_[panel == 0 ? 0 : 1]; }
+    void SetPanelText(int panel, const std::string& text) override { panels_[panel == 0 ? 0 : 1] = text; }
+
+private:
+    std::string panels_[2];
+};
+
+}  // namespace Forms::Headless

@@ -1,0 +1,350 @@
+// The main window's logic: wiring, start-up, showing the current file, editing and saving.
+#include "ui/forms/Main.h"
+
+#include <algorithm>
+
+#include "analysis/MP3Tools.h"
+#include "services/DirTools.h"
+#include "ui/forms/Desktop.h"
+#include "ui/forms/Guard.h"
+#include "ui/forms/Texts.h"
+#include "ui/forms/frmOptions.h"
+
+namespace Forms {
+
+namespace {
+
+bool LessIgnoringCase(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return static_cast<unsigned char>(lower(x)) < static_cast<unsigned char>(lower(y));
+    });
+}
+
+}  // namespace
+
+TForm1::TForm1(IDialogs& dialogs, const ISystem& system, std::vector<std::string> args)
+    : dialogs_(dialogs), system_(system), args_(std::move(args)),
+      openDialogFolder_(system.DefaultFolder()) {}
+
+void TForm1::Attach(const TForm1Controls& controls, TForm1Host host) {
+    static_cast<TForm1Controls&>(*this) = controls;
+    host_ = std::move(host);
+    // The start state: nothing to save, remove or step to before a file is shown.
+    for (TButton* button : {Button2, Button3, Button5, Button6}) {
+        button->SetEnabled(false);
+    }
+    Connect();
+    RunGuarded(dialogs_, [this] { FormCreate(); });
+}
+
+void TForm1::Connect() {
+    const auto on = [this](TNotify& event, void (TForm1::*handler)()) {
+        event = [this, handler] {
+            if (quiet_ == 0) {
+                RunGuarded(dialogs_, [this, handler] { (this->*handler)(); });
+            }
+        };
+    };
+    on(ComboBox3->OnChange, &TForm1::ComboBox3Change);
+    on(Button4->OnClick, &TForm1::Button4Click);
+    on(SpeedButton1->OnClick, &TForm1::SpeedButton1Click);
+    on(Edit1->OnChange, &TForm1::Edit1Change);
+    on(Edit2->OnChange, &TForm1::Edit2Change);
+    on(Edit3->OnChange, &TForm1::Edit3Change);
+    on(MaskEdit1->OnChange, &TForm1::MaskEdit1Change);
+    on(Edit5->OnChange, &TForm1::Edit5Change);
+    on(ComboBox1->OnChange, &TForm1::ComboBox1Change);
+    on(ComboBox2->OnChange, &TForm1::ComboBox2Change);
+    on(Button10->OnClick, &TForm1::Button10Click);
+    on(Button3->OnClick, &TForm1::Button3Click);
+    on(Button2->OnClick, &TForm1::Button2Click);
+    on(CheckListBox1->OnClick, &TForm1::CheckListBox1Click);
+    on(CheckListBox1->OnClickCheck, &TForm1::CheckListBox1ClickCheck);
+    on(CheckListBox1->OnDblClick, &TForm1::CheckListBox1DblClick);
+    on(Button7->OnClick, &TForm1::Button7Click);
+    on(Button8->OnClick, &TForm1::Button8Click);
+    on(Button5->OnClick, &TForm1::Button5Click);
+    on(Button6->OnClick, &TForm1::Button6Click);
+    on(Button1->OnClick, &TForm1::Button1Click);
+    on(Button11->OnClick, &TForm1::Button11Click);
+    on(Button9->OnClick, &TForm1::Button9Click);
+}
+
+TOptionsHost TForm1::OptionsHost() {
+    TOptionsHost host;
+    host.EnableShellExtension = [this] { EnableShellExtension(); };
+    host.DisableShellExtension = [this] { DisableShellExtension(); };
+    host.SetOpenDialogFolder = [this](const std::string& folder) { openDialogFolder_ = folder; };
+    return host;
+}
+
+void TForm1::Shown() {
+    if (!shown_) {
+        shown_ = true;
+        RunGuarded(dialogs_, [this] { FormShow(); });
+    }
+}
+
+void TForm1::Activated() {
+    if (!activated_) {
+        activated_ = true;
+        RunGuarded(dialogs_, [this] { FormActivate(); });
+    }
+}
+
+bool TForm1::CloseQuery() {
+    return RunGuarded(dialogs_, [this] { FormCloseQuery(); });
+}
+
+void TForm1::SetStatus(int panel, const std::string& text) { StatusBar1->SetPanelText(panel, text); }
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void TForm1::FormCreate() {
+    std::vector<std::string> genres;
+    MP3Tools::FillGenreList(genres);
+    // The genre box keeps its entries sorted, ignoring case.
+    std::stable_sort(genres.begin(), genres.end(), LessIgnoringCase);
+    ++quiet_;
+    for (const auto& genre : genres) {
+        ComboBox1->AddItem(TagText(genre));
+    }
+    ComboBox1->SetItemIndex(-1);
+    ComboBox1->SetText(std::string());
+    ComboBox2->AddItem("-");
+    for (int i = 1; i <= 30; ++i) {
+        ComboBox2->AddItem(std::to_string(i));
+    }
+    ComboBox2->SetItemIndex(-1);
+    ComboBox2->SetText(std::string());
+    --quiet_;
+}
+
+void TForm1::FormActivate() {
+    const bool fromCommandLine = args_.size() == 1;
+    if (fromCommandLine) {
+        CurrentFile = args_[0];
+        CurrentFolder = WithSeparator(FolderPart(CurrentFile));
+        if (CurrentFolder.empty()) {
+            // A bare file name lies in the working folder.
+            CurrentFolder = system_.WorkingFolder();
+        }
+        LoadCurrentFile();
+    } else {
+        CurrentFolder = WithSeparator(openDialogFolder_);
+    }
+    // The start listing.
+    SetUpEnabled();
+    FillFolderList();
+    FillFileList();
+    if (fromCommandLine) {
+        UpdateNavButtons();
+    }
+}
+
+void TForm1::ClearDisplay() {
+    Edit1->SetText(std::string());
+    Edit2->SetText(std::string());
+    Edit3->SetText(std::string());
+    MaskEdit1->SetText(std::string());
+    Edit5->SetText(std::string());
+    for (TLabel* label : {Label18, Label19, Label20, Label21, Label22, Label23, Label24, Label25,
+                          Label26, Label27, Label28}) {
+        label->SetCaption("-");
+    }
+    ComboBox2->SetText(std::string());
+    ComboBox1->SetText(std::string());
+    TagChanged = false;
+}
+
+void TForm1::LoadCurrentFile() {
+    ClearDisplay();
+    const bool writable = MP3Tools::EnsureWritable(CurrentFile, true);
+    Button2->SetEnabled(writable);
+    Button3->SetEnabled(writable);
+    MP3Tools::TTagData tag;
+    MP3Tools::ReadTag(tag, CurrentFile);
+    if (tag.Present) {
+        Edit1->SetText(TagText(tag.Title));
+        Edit2->SetText(TagText(tag.Artist));
+        Edit3->SetText(TagText(tag.Album));
+        MaskEdit1->SetText(TagText(tag.Year));
+        Edit5->SetText(TagText(tag.Comment));
+        ComboBox2->SetText(TagText(tag.Track));
+        ComboBox1->SetText(TagText(tag.Genre));
+        TagChanged = false;
+    } else {
+        ShowFileNameFields();
+    }
+    ShowMpegInfo();
+    SetStatus(1, PathText(FilePart(CurrentFile)));
+}
+
+// A file without a tag: "Song - Artist.mp3" gives Song and Artist, any other name the Song.
+void TForm1::ShowFileNameFields() {
+    const std::string name = PathText(DirTools::StripExtension(FilePart(CurrentFile)));
+    const auto split = name.find(" - ");
+    if (split != std::string::npos) {
+        Edit1->SetText(name.substr(0, split));
+        Edit2->SetText(name.substr(split + 3));
+    } else {
+        Edit1->SetText(name);
+    }
+}
+
+void TForm1::ShowMpegInfo() {
+    MP3Tools::TMpegInfo info;
+    MP3Tools::GetMpegInfo(info, CurrentFile);
+    const auto text = [](const std::string& field) { return PathText(field); };
+    Label18->SetCaption(text(info.FileSize) + " Bytes");
+    Label19->SetCaption(text(info.Duration));
+    Label20->SetCaption(text(info.Frames));
+    Label21->SetCaption(text(info.Version) + " " + text(info.Layer));
+    Label22->SetCaption(text(info.Bitrate) + " kbit");
+    Label23->SetCaption(text(info.Frequency));
+    Label24->SetCaption(text(info.Mode));
+    Label25->SetCaption(text(info.Copyright));
+    Label26->SetCaption(text(info.Original));
+    Label27->SetCaption(text(info.Encoder));
+    if (info.Wave) {
+        Label28->SetCaption("WavMP3");
+    }
+    if (info.VBR) {
+        Label28->SetCaption("VBR");
+    }
+    if (info.Wave && info.VBR) {
+        Label28->SetCaption("WavMP3, VBR");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Change tracking
+
+void TForm1::Edit1Change() { TagChanged = true; }
+void TForm1::Edit2Change() { TagChanged = true; }
+void TForm1::Edit3Change() { TagChanged = true; }
+void TForm1::MaskEdit1Change() { TagChanged = true; }
+void TForm1::Edit5Change() { TagChanged = true; }
+void TForm1::ComboBox1Change() { TagChanged = true; }
+void TForm1::ComboBox2Change() { TagChanged = true; }
+
+// ---------------------------------------------------------------------------
+// Saving, removing, Flip, playing, ending
+
+void TForm1::SaveCurrentTag() {
+    MP3Tools::TTagData tag;
+    tag.Title = TagBytes(Edit1->Text());
+    tag.Artist = TagBytes(Edit2->Text());
+    tag.Album = TagBytes(Edit3->Text());
+    tag.Year = TagBytes(MaskEdit1->Text());
+    tag.Comment = TagBytes(Edit5->Text());
+    tag.Genre = TagBytes(ComboBox1->Text());
+    tag.Track = TagBytes(ComboBox2->Text());
+    MP3Tools::WriteTag(tag, CurrentFile, true);
+}
+
+bool TForm1::AutoSave() const { return form3_ != nullptr && form3_->CheckBox2->Checked(); }
+
+void TForm1::ConfirmChanges() {
+    if (!TagChanged) {
+        return;
+    }
+    if (CheckedCount >= 2) {
+        if (dialogs_.Confirm("Multiple files selected! Save ID3-Tag?")) {
+            SaveTagToChecked();
+            SetAllChecked(false);
+            TagChanged = false;
+        }
+        return;
+    }
+    if (StatusBar1->PanelText(1).empty()) {
+        return;
+    }
+    if (AutoSave()) {
+        if (MP3Tools::EnsureWritable(CurrentFile, true)) {
+            SaveCurrentTag();
+            TagChanged = false;
+        }
+        return;
+    }
+    if (MP3Tools::EnsureWritable(CurrentFile, true)) {
+        if (dialogs_.Confirm("ID3-Tag changed! Save?")) {
+            SaveCurrentTag();
+        }
+        TagChanged = false;
+    }
+}
+
+void TForm1::Button2Click() {
+    if (CurrentFile.empty()) {
+        return;
+    }
+    if (CheckedCount >= 2) {
+        ConfirmChanges();
+        return;
+    }
+    SaveCurrentTag();
+    TagChanged = false;
+}
+
+void TForm1::Button3Click() {
+    if (CurrentFile.empty()) {
+        return;
+    }
+    if (CheckedCount >= 2) {
+        if (!dialogs_.Warn("Remove all ID3-Tags?")) {
+            return;
+        }
+        ForEachChecked("Removing tags...",
+                       [](const std::string& path) { MP3Tools::RemoveTag(path, true); });
+        SetAllChecked(false);
+        TagChanged = false;
+        LoadCurrentFile();
+        return;
+    }
+    if (dialogs_.Warn("Really delete ID3-Tag?")) {
+        MP3Tools::RemoveTag(CurrentFile, true);
+    }
+    TagChanged = false;
+    LoadCurrentFile();
+}
+
+void TForm1::Button10Click() {
+    const std::string song = Edit1->Text();
+    const std::string artist = Edit2->Text();
+    Edit1->SetText(artist);
+    Edit2->SetText(song);
+}
+
+void TForm1::Button7Click() {
+    if (!CurrentFile.empty()) {
+        MP3Tools::PlayFile(CurrentFile);
+    }
+}
+
+void TForm1::CheckListBox1DblClick() { Button7Click(); }
+
+void TForm1::Button9Click() {
+    ConfirmChanges();
+    if (host_.Quit) {
+        host_.Quit();
+    }
+}
+
+void TForm1::FormCloseQuery() { ConfirmChanges(); }
+
+void TForm1::Button1Click() {
+    if (host_.ShowAbout) {
+        host_.ShowAbout();
+    }
+}
+
+void TForm1::Button11Click() {
+    if (host_.ShowOptions) {
+        host_.ShowOptions();
+    }
+}
+
+}  // namespace Forms

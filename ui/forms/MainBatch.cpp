@@ -1,0 +1,180 @@
+// The main window's logic: batch tagging of the checked files, the shell verb, the settings
+// load.
+#include "analysis/MP3Tools.h"
+#include "services/DirTools.h"
+#include "services/RegTools.h"
+#include "ui/forms/Desktop.h"
+#include "ui/forms/Guard.h"
+#include "ui/forms/Main.h"
+#include "ui/forms/Settings.h"
+#include "ui/forms/Texts.h"
+#include "ui/forms/frmOptions.h"
+
+namespace Forms {
+
+using namespace Settings;
+
+namespace {
+
+// The template's text for one field: empty keeps each file's own value.
+template <std::size_t N>
+void TakeField(MP3Tools::TBoundedText<N>& field, const std::string& text) {
+    if (!text.empty()) {
+        field = TagBytes(text);
+    }
+}
+
+bool HasDigit(const std::string& text) {
+    return text.find_first_of("0123456789") != std::string::npos;
+}
+
+}  // namespace
+
+void TForm1::CheckListBox1ClickCheck() { CountChecked(); }
+
+void TForm1::CountChecked() {
+    CheckedCount = 0;
+    const int n = CheckListBox1->Count();
+    for (int row = 0; row < n; ++row) {
+        if (CheckListBox1->Checked(row)) {
+            ++CheckedCount;
+        }
+    }
+    if (n > 0) {
+        SetStatus(0, std::to_string(n) + " File(s) in folder");
+    }
+    if (CheckedCount >= 2) {
+        ClearDisplay();
+        SetStatus(0, std::to_string(CheckedCount) + " files selected");
+    } else {
+        LoadCurrentFile();
+    }
+}
+
+void TForm1::SetAllChecked(bool value) {
+    if (value && CheckListBox1->Count() == 0) {
+        return;
+    }
+    if (CheckedCount >= 2) {
+        value = false;
+    }
+    ++quiet_;
+    for (int row = 0; row < CheckListBox1->Count(); ++row) {
+        CheckListBox1->SetChecked(row, value);
+    }
+    --quiet_;
+    CountChecked();
+}
+
+void TForm1::Button8Click() {
+    ConfirmChanges();
+    SetAllChecked(true);
+}
+
+void TForm1::ForEachChecked(const std::string& label,
+                            const std::function<void(const std::string&)>& step) {
+    std::vector<int> rows;
+    for (int row = 0; row < CheckListBox1->Count(); ++row) {
+        if (CheckListBox1->Checked(row)) {
+            rows.push_back(row);
+        }
+    }
+    const auto progress = dialogs_.StartProgress(label, int(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!progress->Step(int(i))) {
+            // Stops before this file, as an error here would, without the error box.
+            throw EAbort();
+        }
+        step(EntryPath(rows[i]));
+    }
+}
+
+void TForm1::SaveTagToChecked() {
+    const std::string title = Edit1->Text();
+    const std::string artist = Edit2->Text();
+    const std::string album = Edit3->Text();
+    const std::string year = HasDigit(MaskEdit1->Text()) ? MaskEdit1->Text() : std::string();
+    const std::string comment = Edit5->Text();
+    const std::string genre = ComboBox1->Text();
+    const std::string track = ComboBox2->Text();
+    ForEachChecked("Saving tags...", [&](const std::string& path) {
+        MP3Tools::TTagData tag;
+        MP3Tools::ReadTag(tag, path);
+        TakeField(tag.Title, title);
+        TakeField(tag.Artist, artist);
+        TakeField(tag.Album, album);
+        TakeField(tag.Year, year);
+        TakeField(tag.Comment, comment);
+        TakeField(tag.Genre, genre);
+        TakeField(tag.Track, track);
+        MP3Tools::WriteTag(tag, path, true);
+    });
+    ClearDisplay();
+}
+
+// ---------------------------------------------------------------------------
+// Shell verb and settings
+
+void TForm1::EnableShellExtension() {
+    RegTools::AddShellVerb(kVerbExtension, kVerbName, system_.ProgramPath());
+}
+
+void TForm1::DisableShellExtension() { RegTools::RemoveShellVerb(kVerbExtension, kVerbName); }
+
+void TForm1::FormShow() {
+    if (!RegTools::SettingsKeyExists(kVendor, kProduct)) {
+        const std::string message =
+            "Welcome to Tagvane!\n\rDo you want to enable the shell extensions?\n\r"
+            "(you can change this later in the \"options\"-menu)";
+        if (dialogs_.Confirm(message)) {
+            EnableShellExtension();
+            RegTools::WriteSettingBool(kVendor, kProduct, kShellExt, true);
+        }
+    }
+    RegTools::CreateSettingsKey(kVendor, kProduct);
+
+    if (RegTools::SettingExists(kVendor, kProduct, kShellExt)) {
+        const bool shellExt = RegTools::ReadSettingBool(kVendor, kProduct, kShellExt);
+        if (form3_ != nullptr) {
+            form3_->CheckBox1->SetChecked(shellExt);
+        }
+        if (shellExt) {
+            EnableShellExtension();
+        }
+    } else {
+        RegTools::WriteSettingBool(kVendor, kProduct, kShellExt, false);
+    }
+
+    if (RegTools::SettingExists(kVendor, kProduct, kAutoTag)) {
+        const bool autoTag = RegTools::ReadSettingBool(kVendor, kProduct, kAutoTag);
+        if (form3_ != nullptr) {
+            form3_->CheckBox2->SetChecked(autoTag);
+        }
+    } else {
+        RegTools::WriteSettingBool(kVendor, kProduct, kAutoTag, false);
+    }
+
+    // The default folder: the system's default ("C:\", the user's home) stands for a missing
+    // or vanished one.
+    const std::string fallback = system_.DefaultFolder();
+    if (RegTools::SettingExists(kVendor, kProduct, kDefaultDir)) {
+        const std::string text = RegTools::ReadSettingString(kVendor, kProduct, kDefaultDir);
+        if (DirTools::FolderValid(text)) {
+            openDialogFolder_ = text;
+            if (form3_ != nullptr) {
+                form3_->Edit1->SetText(PathText(text));
+            }
+        } else {
+            RegTools::WriteSettingString(kVendor, kProduct, kDefaultDir, fallback);
+        }
+    } else {
+        RegTools::WriteSettingString(kVendor, kProduct, kDefaultDir, fallback);
+        if (form3_ != nullptr) {
+            form3_->Edit1->SetText(PathText(fallback));
+        }
+    }
+
+    SpeedButton1->SetFocus();
+}
+
+}  // namespace Forms

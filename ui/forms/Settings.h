@@ -1,0 +1,16 @@
+// The names the program's settings are stored under, and the shell verb it registers.
+#pragma once
+
+namespace Forms::Settings {
+
+inline constexpr const char* kVendor = "quillfen";
+inline constexpr const char* kProduct = "Tagvane";
+
+inline constexpr const char* kDefaultDir = "DefaultDir";
+inline constexpr const char* kAutoTag = "AutoTag";
+inline constexpr const char* kShellExt = "ShellExt";
+
+inline constexpr const char* kVerbExtension = "mp3";
+inline constexpr const char* kVerbName = "Tagvane";
+
+}  // namespace Forms::Settings

@@ -1,0 +1,79 @@
+#include "ui/forms/frmOptions.h"
+
+#include "services/DirTools.h"
+#include "services/RegTools.h"
+#include "ui/forms/Desktop.h"
+#include "ui/forms/Guard.h"
+#include "ui/forms/Settings.h"
+
+namespace Forms {
+
+using namespace Settings;
+
+namespace {
+
+// The folder box holds UTF-8; paths are the file system's bytes, which UTF-8 is.
+const std::string& ToPath(const std::string& text) { return text; }
+
+}  // namespace
+
+TForm3::TForm3(IDialogs& dialogs, TOptionsHost host) : dialogs_(dialogs), host_(std::move(host)) {}
+
+void TForm3::Attach(const TForm3Controls& controls) {
+    static_cast<TForm3Controls&>(*this) = controls;
+    Edit1->OnExit = Guarded(dialogs_, [this] { Edit1Exit(); });
+    Button2->OnClick = Guarded(dialogs_, [this] { Button2Click(); });
+    Button3->OnClick = Guarded(dialogs_, [this] { Button3Click(); });
+    CheckBox1->OnClick = Guarded(dialogs_, [this] { CheckBox1Click(); });
+    CheckBox2->OnClick = Guarded(dialogs_, [this] { CheckBox2Click(); });
+    Button1->OnClick = Guarded(dialogs_, [this] { Button1Click(); });
+}
+
+void TForm3::Edit1Exit() {
+    if (!DirTools::FolderValid(ToPath(Edit1->Text()))) {
+        Edit1->SetText(std::string());
+    }
+}
+
+void TForm3::Button2Click() {
+    if (const auto folder = dialogs_.BrowseFolder("Please select a folder...")) {
+        Edit1->SetText(*folder);
+    }
+}
+
+void TForm3::Button3Click() {
+    const std::string text = Edit1->Text();
+    if (DirTools::FolderValid(ToPath(text))) {
+        RegTools::WriteSettingString(kVendor, kProduct, kDefaultDir, ToPath(text));
+        host_.SetOpenDialogFolder(ToPath(text));
+    }
+    if (Close) {
+        Close();
+    }
+}
+
+void TForm3::CheckBox1Click() {
+    // The box keeps its new state even when registering or storing fails.
+    const bool enabled = CheckBox1->Checked();
+    if (enabled) {
+        host_.EnableShellExtension();
+    } else {
+        host_.DisableShellExtension();
+    }
+    RegTools::WriteSettingBool(kVendor, kProduct, kShellExt, enabled);
+}
+
+void TForm3::CheckBox2Click() {
+    RegTools::WriteSettingBool(kVendor, kProduct, kAutoTag, CheckBox2->Checked());
+}
+
+void TForm3::Button1Click() {
+    if (!dialogs_.Confirm("Do you want to remove all Tagvane registry entries?")) {
+        return;
+    }
+    // The controls keep their state, and so does the main window.
+    host_.DisableShellExtension();
+    RegTools::DeleteSettingsKey(kVendor, kProduct);
+}
+
+}  // namespace Forms

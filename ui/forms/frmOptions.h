@@ -1,0 +1,53 @@
+// The Options dialog's logic (TForm3): default folder, auto-save, shell extension, removal
+// of the registry entries.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ui/forms/Controls.h"
+
+namespace Forms {
+
+class IDialogs;
+
+// What the Options dialog asks of the main window.
+struct TOptionsHost {
+    std::function<void()> EnableShellExtension;
+    std::function<void()> DisableShellExtension;
+    // Sets the initial folder of the main window's file-open dialog (the file system's bytes).
+    std::function<void(const std::string&)> SetOpenDialogFolder;
+};
+
+// The controls, under their names; the toolkit's window creates them.
+struct TForm3Controls {
+    TEdit* Edit1 = nullptr;          // default folder
+    TButton* Button2 = nullptr;      // "..."
+    TButton* Button3 = nullptr;      // "&OK"
+    TCheckBox* CheckBox2 = nullptr;  // "auto-save MP3Tag" (AutoTag)
+    TCheckBox* CheckBox1 = nullptr;  // "enable Tagvane shell extension" (ShellExt)
+    TButton* Button1 = nullptr;      // "remove from Registry"
+};
+
+class TForm3 : public TForm3Controls {
+public:
+    TForm3(IDialogs& dialogs, TOptionsHost host);
+
+    // Takes the toolkit's controls and connects their events to the handlers, each guarded.
+    void Attach(const TForm3Controls& controls);
+    // Closes the dialog; set by the toolkit's window.
+    TNotify Close;
+
+    void Edit1Exit();
+    void Button2Click();
+    void Button3Click();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void Button1Click();
+
+private:
+    IDialogs& dialogs_;
+    TOptionsHost host_;
+};
+
+}  // namespace Forms
