@@ -1,0 +1,281 @@
+#include "ui/win32/Controls.h"
+
+namespace Win32 {
+
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(std::size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
+    return wide;
+}
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string utf8(std::size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), n, nullptr, nullptr);
+    return utf8;
+}
+
+std::string WindowText(HWND hwnd) {
+    std::wstring text(std::size_t(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(std::size_t(GetWindowTextW(hwnd, text.data(), int(text.size()))));
+    return Utf8(text);
+}
+
+namespace {
+
+void Fire(const Forms::TNotify& event) {
+    if (event) {
+        event();
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void TButton::Command(WORD code) {
+    if (code == BN_CLICKED) {
+        Fire(OnClick);
+    }
+}
+
+void TEdit::SetText(const std::string& text) {
+    if (text == Text()) {
+        return;
+    }
+    programmatic_ = true;
+    SetWindowTextW(hwnd_, Wide(text).c_str());
+    programmatic_ = false;
+    Fire(OnChange);
+}
+
+bool TEdit::FocusStaysInWindow() const {
+    const HWND focus = GetFocus();
+    return focus != nullptr && GetAncestor(focus, GA_ROOT) == GetAncestor(hwnd_, GA_ROOT);
+}
+
+void TEdit::Command(WORD code) {
+    if (code == EN_CHANGE && !programmatic_) {
+        Fire(OnChange);
+    } else if (code == EN_KILLFOCUS && FocusStaysInWindow()) {
+        // Leaving for a message box, a dialog or another program is not leaving the field.
+        Fire(OnExit);
+    }
+}
+
+std::string TYearEdit::Text() const {
+    std::string text = TEdit::Text().substr(0, 4);
+    text.resize(4, ' ');
+    return text;
+}
+
+void TYearEdit::Command(WORD code) {
+    if (code == EN_SETFOCUS) {
+        if (!refocusing_) {
+            atFocusIn_ = TEdit::Text();
+            typed_ = false;
+        }
+        refocusing_ = false;
+    } else if (code == EN_CHANGE && !programmatic_) {
+        typed_ = true;
+    } else if (code == EN_KILLFOCUS && typed_ && FocusStaysInWindow()) {
+        const std::string text = Text();
+        const bool digit = text.find_first_of("0123456789") != std::string::npos;
+        if (digit && text.find(' ') != std::string::npos) {
+            refocusing_ = true;
+            ::SetFocus(hwnd_);
+            report_("'" + text + "' is not a valid year. Fill all four positions with digits, "
+                    "or press Escape to undo the change.");
+        }
+    }
+    TEdit::Command(code);
+}
+
+bool TYearEdit::Escape() {
+    if (!typed_ && TEdit::Text() == atFocusIn_) {
+        return false;
+    }
+    // Undoing is the user's change of the field.
+    SetWindowTextW(hwnd_, Wide(atFocusIn_).c_str());
+    typed_ = false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+void TComboBox::SetText(const std::string& text) {
+    if (text == Text()) {
+        return;
+    }
+    programmatic_ = true;
+    SetWindowTextW(hwnd_, Wide(text).c_str());
+    programmatic_ = false;
+    Fire(OnChange);
+}
+
+void TComboBox::ClearItems() {
+    programmatic_ = true;
+    SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0);
+    SetWindowTextW(hwnd_, L"");
+    programmatic_ = false;
+    values_.clear();
+}
+
+void TComboBox::AddItem(const std::string& text, const std::string& value) {
+    SendMessageW(hwnd_, CB_ADDSTRING, 0, LPARAM(Wide(text).c_str()));
+    values_.push_back(value);
+}
+
+std::string TComboBox::ItemText(int index) const {
+    const auto length = SendMessageW(hwnd_, CB_GETLBTEXTLEN, WPARAM(index), 0);
+    if (length == CB_ERR) {
+        return {};
+    }
+    std::wstring text(std::size_t(length) + 1, L'\0');
+    SendMessageW(hwnd_, CB_GETLBTEXT, WPARAM(index), LPARAM(text.data()));
+    text.resize(std::size_t(length));
+    return Utf8(text);
+}
+
+void TComboBox::SetItemIndex(int index) {
+    programmatic_ = true;
+    SendMessageW(hwnd_, CB_SETCURSEL, WPARAM(index), 0);
+    programmatic_ = false;
+}
+
+void TComboBox::Command(WORD code) {
+    if (programmatic_) {
+        return;
+    }
+    if (code == CBN_EDITCHANGE) {
+        Fire(OnChange);
+    } else if (code == CBN_SELCHANGE) {
+        // The edit part shows the chosen entry only after this notification: put it there
+        // now, so the handler reads the new text.
+        const auto index = SendMessageW(hwnd_, CB_GETCURSEL, 0, 0);
+        if (index != CB_ERR) {
+            programmatic_ = true;
+            SetWindowTextW(hwnd_, Wide(ItemText(int(index))).c_str());
+            programmatic_ = false;
+            Fire(OnChange);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+bool TCheckBox::Checked() const { return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void TCheckBox::SetChecked(bool checked) {
+    SendMessageW(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TCheckBox::Command(WORD code) {
+    if (code == BN_CLICKED) {
+        Fire(OnClick);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void TCheckListBox::Prepare(int width) {
+    ListView_SetExtendedListViewStyle(hwnd_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    LVCOLUMNW column{};
+    column.mask = LVCF_WIDTH;
+    column.cx = width;
+    ListView_InsertColumn(hwnd_, 0, &column);
+}
+
+void TCheckListBox::BeginUpdate() { SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0); }
+
+void TCheckListBox::EndUpdate() {
+    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void TCheckListBox::Clear() {
+    programmatic_ = true;
+    ListView_DeleteAllItems(hwnd_);
+    programmatic_ = false;
+    items_.clear();
+    selected_ = -1;
+}
+
+void TCheckListBox::AddItem(const std::string& text, const std::string& value) {
+    std::wstring wide = Wide(text);
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = int(items_.size());
+    item.pszText = wide.data();
+    programmatic_ = true;
+    ListView_InsertItem(hwnd_, &item);
+    programmatic_ = false;
+    items_.emplace_back(text, value);
+}
+
+int TCheckListBox::ItemIndex() const {
+    return int(SendMessageW(hwnd_, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+}
+
+void TCheckListBox::SetItemIndex(int index) {
+    programmatic_ = true;
+    ListView_SetItemState(hwnd_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    if (index >= 0 && index < Count()) {
+        ListView_SetItemState(hwnd_, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(hwnd_, index, FALSE);
+    }
+    programmatic_ = false;
+    selected_ = ItemIndex();
+}
+
+bool TCheckListBox::Checked(int index) const { return ListView_GetCheckState(hwnd_, index) != FALSE; }
+
+void TCheckListBox::SetChecked(int index, bool checked) {
+    programmatic_ = true;
+    ListView_SetCheckState(hwnd_, index, checked ? TRUE : FALSE);
+    programmatic_ = false;
+}
+
+LRESULT TCheckListBox::Notify(NMHDR* header) {
+    if (programmatic_) {
+        return 0;
+    }
+    if (header->code == LVN_ITEMCHANGED) {
+        const auto* change = reinterpret_cast<NMLISTVIEW*>(header);
+        if ((change->uChanged & LVIF_STATE) == 0 || change->iItem < 0) {
+            return 0;
+        }
+        const UINT changed = change->uOldState ^ change->uNewState;
+        if ((changed & LVIS_SELECTED) != 0) {
+            const int now = ItemIndex();
+            if (now != selected_) {
+                selected_ = now;
+                Fire(OnClick);
+            }
+        }
+        if ((changed & LVIS_STATEIMAGEMASK) != 0 && (change->uOldState & LVIS_STATEIMAGEMASK) != 0) {
+            Fire(OnClickCheck);
+        }
+    } else if (header->code == NM_DBLCLK) {
+        Fire(OnDblClick);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+void TStatusBar::SetPanelText(int panel, const std::string& text) {
+    const int part = panel == 0 ? 0 : 1;
+    texts_[part] = text;
+    SendMessageW(hwnd_, SB_SETTEXTW, WPARAM(part), LPARAM(Wide(text).c_str()));
+}
+
+}  // namespace Win32

@@ -1,0 +1,150 @@
+// The control layer over Win32 windows: each class wraps one standard control (EDIT,
+// COMBOBOX, BUTTON, STATIC, the list view, the status bar) and turns its notifications into
+// the events of ui/forms/Controls.h. Changes made by the program are told apart from the
+// user's with a flag held while the program changes the control, so the rules of that header
+// hold here as they do in every toolkit.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/forms/Controls.h"
+
+namespace Win32 {
+
+std::wstring Wide(const std::string& text);
+std::string Utf8(const std::wstring& text);
+// The text of a window, as UTF-8.
+std::string WindowText(HWND hwnd);
+
+// What every wrapped control has: its window and the notifications its parent passes on.
+class TNative {
+public:
+    virtual ~TNative() = default;
+    HWND Handle() const { return hwnd_; }
+    void Bind(HWND hwnd) { hwnd_ = hwnd; }
+    // WM_COMMAND with this control's ID.
+    virtual void Command(WORD /*code*/) {}
+    // WM_NOTIFY from this control; the result for the parent's window procedure.
+    virtual LRESULT Notify(NMHDR* /*header*/) { return 0; }
+
+protected:
+    HWND hwnd_ = nullptr;
+    // Set while the program changes the control: its notifications then are no user action.
+    bool programmatic_ = false;
+};
+
+template <typename Base>
+class TNativeControl : public Base, public TNative {
+public:
+    bool Enabled() const override { return IsWindowEnabled(hwnd_) != FALSE; }
+    void SetEnabled(bool enabled) override { EnableWindow(hwnd_, enabled ? TRUE : FALSE); }
+    void SetFocus() override { ::SetFocus(hwnd_); }
+};
+
+class TLabel : public TNativeControl<Forms::TLabel> {
+public:
+    std::string Caption() const override { return WindowText(hwnd_); }
+    void SetCaption(const std::string& text) override { SetWindowTextW(hwnd_, Wide(text).c_str()); }
+};
+
+class TButton : public TNativeControl<Forms::TButton> {
+public:
+    void Command(WORD code) override;
+};
+
+class TEdit : public TNativeControl<Forms::TEdit> {
+public:
+    std::string Text() const override { return WindowText(hwnd_); }
+    void SetText(const std::string& text) override;
+    void Command(WORD code) override;
+
+protected:
+    // The focus left for another control of the same top-level window.
+    bool FocusStaysInWindow() const;
+};
+
+// The Year field: four digit positions (ES_NUMBER, four characters), read as four characters
+// with blanks for the empty positions. Left half filled after the user typed in it, it
+// reports the invalid entry and takes the focus back; Escape undoes the typing since it got
+// the focus (the window's message loop calls Escape).
+class TYearEdit : public TEdit {
+public:
+    explicit TYearEdit(std::function<void(const std::string&)> report) : report_(std::move(report)) {}
+    std::string Text() const override;
+    void Command(WORD code) override;
+    // True when Escape undid something.
+    bool Escape();
+
+private:
+    std::function<void(const std::string&)> report_;
+    std::string atFocusIn_;
+    bool typed_ = false;
+    bool refocusing_ = false;
+};
+
+class TComboBox : public TNativeControl<Forms::TComboBox> {
+public:
+    std::string Text() const override { return WindowText(hwnd_); }
+    void SetText(const std::string& text) override;
+    void ClearItems() override;
+    void AddItem(const std::string& text, const std::string& value) override;
+    int ItemCount() const override { return int(values_.size()); }
+    std::string ItemText(int index) const override;
+    std::string ItemValue(int index) const override { return values_.at(std::size_t(index)); }
+    void SetItemIndex(int index) override;
+    void Command(WORD code) override;
+
+private:
+    std::vector<std::string> values_;
+};
+
+class TCheckBox : public TNativeControl<Forms::TCheckBox> {
+public:
+    bool Checked() const override;
+    void SetChecked(bool checked) override;
+    void Command(WORD code) override;
+};
+
+// A report-view list view with check boxes, one column, no header, single selection.
+class TCheckListBox : public TNativeControl<Forms::TCheckListBox> {
+public:
+    void Clear() override;
+    void AddItem(const std::string& text, const std::string& value) override;
+    int Count() const override { return int(items_.size()); }
+    std::string ItemText(int index) const override { return items_.at(std::size_t(index)).first; }
+    std::string ItemValue(int index) const override { return items_.at(std::size_t(index)).second; }
+    int ItemIndex() const override;
+    void SetItemIndex(int index) override;
+    bool Checked(int index) const override;
+    void SetChecked(int index, bool checked) override;
+    LRESULT Notify(NMHDR* header) override;
+    // After creation: the styles and the one column.
+    void Prepare(int width);
+    // Adding many entries at once: no redraw until the last.
+    void BeginUpdate();
+    void EndUpdate();
+
+private:
+    std::vector<std::pair<std::string, std::string>> items_;
+    int selected_ = -1;  // as last told to the form
+};
+
+class TStatusBar : public TNativeControl<Forms::TStatusBar> {
+public:
+    std::string PanelText(int panel) const override { return texts_[panel == 0 ? 0 : 1]; }
+    void SetPanelText(int panel, const std::string& text) override;
+
+private:
+    std::string texts_[2];
+};
+
+}  // namespace Win32

@@ -1,0 +1,189 @@
+#include "ui/win32/Window.h"
+
+namespace Win32 {
+
+namespace {
+
+constexpr const wchar_t* kClassName = L"TagvaneWindow";
+HINSTANCE g_instance = nullptr;  // the module's handle: fixed for the process
+
+// The program's own window behind hwnd; nullptr for any other (a message box, a common dialog).
+TWindow* WindowOf(HWND hwnd) {
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    if (lstrcmpW(name, kClassName) != 0) {
+        return nullptr;
+    }
+    return reinterpret_cast<TWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+}  // namespace
+
+void InitWindowing(HINSTANCE instance) {
+    if (g_instance != nullptr) {
+        return;
+    }
+    g_instance = instance;
+    INITCOMMONCONTROLSEX controls{sizeof(controls),
+                                  ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS |
+                                      ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &TWindow::Procedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    windowClass.lpszClassName = kClassName;
+    RegisterClassExW(&windowClass);
+}
+
+TWindow::~TWindow() {
+    if (hwnd_ != nullptr) {
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+        DestroyWindow(hwnd_);
+    }
+    if (font_ != nullptr) {
+        DeleteObject(font_);
+    }
+}
+
+void TWindow::Create(const wchar_t* caption, DWORD style, int clientWidth, int clientHeight,
+                     HWND owner) {
+    dpi_ = GetDpiForSystem();
+    RECT rect{0, 0, Scale(clientWidth), Scale(clientHeight)};
+    AdjustWindowRectEx(&rect, style, FALSE, 0);
+    hwnd_ = CreateWindowExW(0, kClassName, caption, style, CW_USEDEFAULT, CW_USEDEFAULT,
+                            rect.right - rect.left, rect.bottom - rect.top, owner, nullptr,
+                            g_instance, nullptr);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    dpi_ = GetDpiForWindow(hwnd_) != 0 ? GetDpiForWindow(hwnd_) : dpi_;
+    // The system's dialog face at 8 point.
+    font_ = CreateFontW(-MulDiv(8, int(dpi_), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_SWISS, L"MS Shell Dlg 2");
+    CentreOnDesktop();
+}
+
+void TWindow::CentreOnDesktop() {
+    RECT area{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    RECT window{};
+    GetWindowRect(hwnd_, &window);
+    const int w = window.right - window.left;
+    const int h = window.bottom - window.top;
+    SetWindowPos(hwnd_, nullptr, area.left + (area.right - area.left - w) / 2,
+                 area.top + (area.bottom - area.top - h) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HWND TWindow::Add(const std::string& name, const wchar_t* className, const std::string& text,
+                  DWORD style, const TRect96& r, TNative* control, DWORD exStyle) {
+    const int id = nextId_++;
+    const HWND child = CreateWindowExW(exStyle, className, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style,
+                                       Scale(r.x), Scale(r.y), Scale(r.w), Scale(r.h), hwnd_,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), g_instance, nullptr);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (!name.empty()) {
+        names_[name] = child;
+    }
+    if (control != nullptr) {
+        control->Bind(child);
+        controls_[id] = control;
+    }
+    return child;
+}
+
+HWND TWindow::Find(const std::string& name) const {
+    const auto found = names_.find(name);
+    return found == names_.end() ? nullptr : found->second;
+}
+
+int TWindow::ControlId(const std::string& name) const {
+    const HWND child = Find(name);
+    return child == nullptr ? 0 : GetDlgCtrlID(child);
+}
+
+void TWindow::ShowModal(HWND owner) {
+    owner_ = owner;
+    modal_ = true;
+    if (owner_ != nullptr) {
+        EnableWindow(owner_, FALSE);
+    }
+    CentreOnDesktop();
+    ShowWindow(hwnd_, SW_SHOW);
+    SetForegroundWindow(hwnd_);
+    RunMessageLoop([this] { return !modal_; });
+}
+
+void TWindow::Hide() {
+    if (modal_ && owner_ != nullptr) {
+        // The owner comes back before this one hides, so the activation returns to it.
+        EnableWindow(owner_, TRUE);
+        SetActiveWindow(owner_);
+    }
+    modal_ = false;
+    ShowWindow(hwnd_, SW_HIDE);
+}
+
+void TWindow::CloseRequested() { Hide(); }
+
+LRESULT TWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            const auto found = controls_.find(id);
+            if (found != controls_.end() && lParam != 0) {
+                found->second->Command(HIWORD(wParam));
+            }
+            return 0;
+        }
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<NMHDR*>(lParam);
+            const auto found = controls_.find(int(header->idFrom));
+            return found != controls_.end() ? found->second->Notify(reinterpret_cast<NMHDR*>(lParam)) : 0;
+        }
+        case DM_GETDEFID:
+            return defaultId_ != 0 ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0;
+        case WM_CLOSE:
+            CloseRequested();
+            return 0;
+        default:
+            return DefWindowProcW(hwnd_, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK TWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    TWindow* window = WindowOf(hwnd);
+    if (window == nullptr) {
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return window->HandleMessage(message, wParam, lParam);
+}
+
+int RunMessageLoop(const std::function<bool()>& done) {
+    MSG msg{};
+    while (!(done && done())) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            if (got == 0) {
+                PostQuitMessage(int(msg.wParam));  // the outer loop ends too
+            }
+            return int(msg.wParam);
+        }
+        const HWND root = msg.hwnd != nullptr ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+        TWindow* window = root != nullptr ? WindowOf(root) : nullptr;
+        if (window != nullptr && window->PreTranslate(msg)) {
+            continue;
+        }
+        if (window != nullptr && IsDialogMessageW(root, &msg)) {
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}
+
+}  // namespace Win32
