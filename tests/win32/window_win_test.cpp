@@ -1,0 +1,335 @@
+// The Win32 windows under Wine, driven by their controls as a user's input reaches them
+// (messages to the controls: text set in an edit, a button's click, a list entry selected or
+// checked, an arrow key), checking the bytes on disk and the values in the registry. The
+// questions are answered by scripted dialogs; the progress window of a batch is the real one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "../forms/FakeDialogs.h"
+#include "TestUtil.h"
+#include "services/RegTools.h"
+#include "ui/forms/Settings.h"
+#include "ui/win32/Dialogs.h"
+#include "ui/win32/Forms.h"
+
+namespace {
+
+using FormsTest::TFakeDialogs;
+using TestUtil::Bytes;
+
+constexpr const char* kVendor = Forms::Settings::kVendor;
+constexpr const char* kProduct = Forms::Settings::kProduct;
+
+Bytes Mp3Bytes(const std::string& title = {}, const std::string& artist = {}) {
+    Bytes data;
+    for (int i = 0; i < 8; ++i) {
+        Bytes frame(417, 0);
+        frame[0] = 0xFF, frame[1] = 0xFB, frame[2] = 0x90;
+        data.insert(data.end(), frame.begin(), frame.end());
+    }
+    if (!title.empty() || !artist.empty()) {
+        Bytes tag(128, 0);
+        tag[0] = 'T', tag[1] = 'A', tag[2] = 'G';
+        std::copy(title.begin(), title.end(), tag.begin() + 3);
+        std::copy(artist.begin(), artist.end(), tag.begin() + 33);
+        tag[127] = 255;
+        data.insert(data.end(), tag.begin(), tag.end());
+    }
+    return data;
+}
+
+// The tag's text field at offset (30 bytes) without trailing zeros; empty without a tag.
+std::string TagField(const std::string& path, std::size_t offset) {
+    const Bytes data = TestUtil::ReadFile(path);
+    if (data.size() < 128 || data[data.size() - 128] != 'T') {
+        return {};
+    }
+    std::string field(data.end() - 128 + std::ptrdiff_t(offset), data.end() - 128 + std::ptrdiff_t(offset) + 30);
+    field.erase(field.find_last_not_of('\0') + 1);
+    return field;
+}
+bool HasTag(const std::string& path) {
+    const Bytes data = TestUtil::ReadFile(path);
+    return data.size() >= 128 && data[data.size() - 128] == 'T' && data[data.size() - 127] == 'A';
+}
+
+void ResetSettings() {
+    try {
+        RegTools::DeleteSettingsKey(kVendor, kProduct);
+        RegTools::RemoveShellVerb("mp3", "Tagvane");
+    } catch (const std::exception&) {
+        // Nothing was there.
+    }
+}
+
+// The three windows as the program makes them, over scripted dialogs.
+struct TWinProgram {
+    TWinProgram() {
+        music = dir.File("music") + "\\";
+        std::filesystem::create_directories(TestUtil::PathOf(music));
+        Win32::InitWindowing(GetModuleHandleW(nullptr));
+        dialogs.progress = [this](const std::string& label, int count) {
+            return realDialogs.StartProgress(label, count);
+        };
+        realDialogs.SetProgressDelay(0);
+    }
+    ~TWinProgram() {
+        about.reset();
+        options.reset();
+        main.reset();
+        Pump();
+    }
+    std::string Mp3(const std::string& name, const std::string& title = {}, const std::string& artist = {}) {
+        TestUtil::WriteFile(music + name, Mp3Bytes(title, artist));
+        return music + name;
+    }
+    void Start(std::vector<std::string> args = {}, bool firstRunYes = false) {
+        if (!RegTools::SettingsKeyExists(kVendor, kProduct)) {
+            dialogs.answers.push_front(firstRunYes);
+        }
+        main = std::make_unique<Win32::TMainWindow>(dialogs, system, std::move(args));
+        options = std::make_unique<Win32::TOptionsWindow>(dialogs, main->Form().OptionsHost(), main->Handle());
+        about = std::make_unique<Win32::TAboutWindow>(dialogs, system, main->Handle());
+        main->SetDialogs(options.get(), about.get());
+        main->Start();
+        Pump();
+    }
+    // Handles every message waiting, as the program's loop would.
+    static void Pump() {
+        MSG msg{};
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message != WM_QUIT) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+    HWND H(const std::string& name) const {
+        const HWND hwnd = main->Find(name);
+        EXPECT_NE(hwnd, nullptr) << name;
+        return hwnd;
+    }
+    std::string Text(const std::string& name) const { return Win32::WindowText(H(name)); }
+    bool Enabled(const std::string& name) const { return IsWindowEnabled(H(name)) != FALSE; }
+    // The user types a new text into an edit field or the edit part of a combo box.
+    void Type(HWND field, const std::string& text) {
+        COMBOBOXINFO combo{};
+        combo.cbSize = sizeof(combo);
+        if (GetComboBoxInfo(field, &combo)) {
+            field = combo.hwndItem;
+        }
+        SendMessageW(field, WM_SETTEXT, 0, LPARAM(Win32::Wide(text).c_str()));
+        Pump();
+    }
+    void Type(const std::string& name, const std::string& text) { Type(H(name), text); }
+    void Click(HWND button) {
+        ASSERT_TRUE(IsWindowEnabled(button));
+        SendMessageW(button, BM_CLICK, 0, 0);
+        Pump();
+    }
+    void Click(const std::string& name) { Click(H(name)); }
+    void Key(const std::string& name, WPARAM key) {
+        SendMessageW(H(name), WM_KEYDOWN, key, 0);
+        SendMessageW(H(name), WM_KEYUP, key, 0);
+        Pump();
+    }
+    int Row(const std::string& text) const {
+        LVFINDINFOW find{};
+        find.flags = LVFI_STRING;
+        const std::wstring wide = Win32::Wide(text);
+        find.psz = wide.c_str();
+        return int(SendMessageW(H("CheckListBox1"), LVM_FINDITEMW, WPARAM(-1), LPARAM(&find)));
+    }
+    void Select(const std::string& text) {
+        ListView_SetItemState(H("CheckListBox1"), Row(text), LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
+        Pump();
+    }
+    void Check(const std::string& text) {
+        const HWND list = H("CheckListBox1");
+        const int row = Row(text);
+        ListView_SetCheckState(list, row, !ListView_GetCheckState(list, row));
+        Pump();
+    }
+    std::string Status(int part) const {
+        wchar_t text[512] = {};
+        SendMessageW(H("StatusBar1"), SB_GETTEXTW, WPARAM(part), LPARAM(text));
+        return Win32::Utf8(text);
+    }
+    int ListCount() const { return ListView_GetItemCount(H("CheckListBox1")); }
+
+    TestUtil::TempDir dir;
+    std::string music;
+    TFakeDialogs dialogs;
+    Win32::TDesktopDialogs realDialogs{[] { return GetActiveWindow(); }};
+    Win32::TSystem system;
+    std::unique_ptr<Win32::TMainWindow> main;
+    std::unique_ptr<Win32::TOptionsWindow> options;
+    std::unique_ptr<Win32::TAboutWindow> about;
+};
+
+class Win32Window : public ::testing::Test {
+protected:
+    void SetUp() override { ResetSettings(); }
+    void TearDown() override { ResetSettings(); }
+};
+
+TEST_F(Win32Window, StartsOnAFileEditsAndSaves) {
+    TWinProgram p;
+    const auto a = p.Mp3("a.mp3", "Morning", "Blue Lake");
+    p.Mp3("b.mp3");
+    p.Start({a});
+    EXPECT_EQ(p.Text("Edit1"), "Morning");
+    EXPECT_EQ(p.Text("Edit2"), "Blue Lake");
+    EXPECT_EQ(p.Text("ComboBox3"), p.music);
+    EXPECT_EQ(p.ListCount(), 2);
+    EXPECT_EQ(p.Status(0), "2 File(s) in folder");
+    EXPECT_EQ(p.Status(1), "a.mp3");
+    EXPECT_EQ(p.Text("Label21"), "MPEG-1 Layer-III");
+    EXPECT_FALSE(p.Enabled("Button5"));
+    EXPECT_TRUE(p.Enabled("Button6"));
+    EXPECT_FALSE(p.main->Form().TagChanged);
+
+    p.Type("Edit1", "Evening");
+    p.Type("ComboBox2", "7");
+    EXPECT_TRUE(p.main->Form().TagChanged);
+    p.Click("Button2");
+    EXPECT_EQ(TagField(a, 3), "Evening");
+    EXPECT_EQ(TagField(a, 33), "Blue Lake");
+    const Bytes data = TestUtil::ReadFile(a);
+    EXPECT_EQ(data[data.size() - 2], 7);  // the track byte
+    EXPECT_FALSE(p.main->Form().TagChanged);
+}
+
+TEST_F(Win32Window, ArrowKeyStepAsksAboutAChangedTag) {
+    for (const bool yes : {true, false}) {
+        TWinProgram p;
+        const auto a = p.Mp3("a.mp3", "Morning");
+        const auto b = p.Mp3("b.mp3", "Noon");
+        p.Start({a});
+        p.Type("Edit3", "Album");
+        p.dialogs.answers = {yes};
+        p.Key("CheckListBox1", VK_DOWN);
+        EXPECT_EQ(p.dialogs.Shown("confirm: ID3-Tag changed! Save?").size(), 1u);
+        EXPECT_EQ(TagField(a, 63), yes ? "Album" : "");
+        EXPECT_EQ(p.main->Form().CurrentFile, b);
+        EXPECT_EQ(p.Text("Edit1"), "Noon");
+        EXPECT_FALSE(p.Enabled("Button6"));
+        p.Click("Button5");  // "<" back to a.mp3
+        EXPECT_EQ(p.main->Form().CurrentFile, a);
+    }
+}
+
+TEST_F(Win32Window, FileNameSplitAndFlip) {
+    TWinProgram p;
+    p.Start({p.Mp3("Morning - Blue Lake.mp3")});
+    EXPECT_EQ(p.Text("Edit1"), "Morning");
+    EXPECT_EQ(p.Text("Edit2"), "Blue Lake");
+    EXPECT_TRUE(p.main->Form().TagChanged);
+    p.Click("Button10");
+    EXPECT_EQ(p.Text("Edit1"), "Blue Lake");
+    EXPECT_EQ(p.Text("Edit2"), "Morning");
+}
+
+TEST_F(Win32Window, BatchWriteAndRemoveWithTheProgressWindow) {
+    TWinProgram p;
+    const auto a = p.Mp3("a.mp3", "Morning");
+    const auto b = p.Mp3("b.mp3");
+    const auto c = p.Mp3("c.mp3", "Night");
+    p.Start({a});
+    p.Check("a.mp3");
+    p.Check("c.mp3");
+    EXPECT_EQ(p.main->Form().CheckedCount, 2);
+    EXPECT_EQ(p.Status(0), "2 files selected");
+    EXPECT_EQ(p.Text("Edit1"), "");
+    EXPECT_EQ(p.Text("Label18"), "-");
+    p.Type("Edit2", "X");
+    p.dialogs.answers = {true};
+    p.Click("Button2");
+    EXPECT_EQ(p.dialogs.Shown("progress: Saving tags... 2").size(), 1u);
+    EXPECT_EQ(TagField(a, 3), "Morning");
+    EXPECT_EQ(TagField(a, 33), "X");
+    EXPECT_EQ(TagField(c, 3), "Night");
+    EXPECT_EQ(TagField(c, 33), "X");
+    EXPECT_FALSE(HasTag(b));
+    EXPECT_EQ(p.main->Form().CheckedCount, 0);
+
+    p.Click("Button8");  // "&Select": every entry checked
+    EXPECT_EQ(p.main->Form().CheckedCount, 3);
+    p.dialogs.answers = {true};
+    p.Click("Button3");
+    EXPECT_EQ(p.dialogs.Shown("warn: Remove all ID3-Tags?").size(), 1u);
+    EXPECT_FALSE(HasTag(a));
+    EXPECT_FALSE(HasTag(c));
+}
+
+TEST_F(Win32Window, FirstRunAnsweredYesAndNo) {
+    for (const bool yes : {true, false}) {
+        ResetSettings();
+        TWinProgram p;
+        p.Start({}, yes);
+        EXPECT_EQ(p.dialogs.Shown("confirm: Welcome to Tagvane!").size(), 1u);
+        EXPECT_EQ(RegTools::ReadSettingBool(kVendor, kProduct, "ShellExt"), yes);
+        EXPECT_FALSE(RegTools::ReadSettingBool(kVendor, kProduct, "AutoTag"));
+        EXPECT_EQ(RegTools::ReadSettingString(kVendor, kProduct, "DefaultDir"), "C:\\");
+        EXPECT_EQ(SendMessageW(p.options->Find("CheckBox1"), BM_GETCHECK, 0, 0) == BST_CHECKED, yes);
+        EXPECT_EQ(Win32::WindowText(p.options->Find("Edit1")), "C:\\");
+        EXPECT_EQ(p.Text("ComboBox3"), "C:\\");
+        EXPECT_FALSE(p.Enabled("Button4"));  // "up" on a drive's root
+    }
+}
+
+TEST_F(Win32Window, OptionsStoreAtOnce) {
+    TWinProgram p;
+    p.Start();
+    p.Click(p.options->Find("CheckBox1"));  // shell extension on
+    EXPECT_TRUE(RegTools::ReadSettingBool(kVendor, kProduct, "ShellExt"));
+    wchar_t command[1024] = {};
+    DWORD size = sizeof(command);
+    std::string fileClass;
+    RegTools::EnsureFileClass("mp3", "mp3file", fileClass);
+    const std::wstring key = L"Software\\Classes\\" + Win32::Wide(fileClass) + L"\\shell\\Tagvane\\command";
+    ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, command, &size),
+              ERROR_SUCCESS);
+    EXPECT_NE(std::wstring(command).find(Win32::Wide(p.system.ProgramPath())), std::wstring::npos);
+    p.Click(p.options->Find("CheckBox1"));  // and off
+    EXPECT_FALSE(RegTools::ReadSettingBool(kVendor, kProduct, "ShellExt"));
+    EXPECT_NE(RegGetValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+
+    p.Click(p.options->Find("CheckBox2"));  // auto-save
+    EXPECT_TRUE(RegTools::ReadSettingBool(kVendor, kProduct, "AutoTag"));
+    const std::string folder = p.music.substr(0, p.music.size() - 1);
+    p.Type(p.options->Find("Edit1"), folder);
+    p.Click(p.options->Find("Button3"));  // "&OK"
+    EXPECT_EQ(RegTools::ReadSettingString(kVendor, kProduct, "DefaultDir"), folder);
+    EXPECT_EQ(p.main->Form().OpenDialogFolder(), folder);
+}
+
+TEST_F(Win32Window, AboutClosesByItsButton) {
+    TWinProgram p;
+    p.Start();
+    // The click waits in the queue until the dialog's own loop runs.
+    PostMessageW(p.about->Find("FlatButton1"), BM_CLICK, 0, 0);
+    p.Click("Button1");
+    EXPECT_FALSE(IsWindowVisible(p.about->Handle()));
+    EXPECT_TRUE(IsWindowEnabled(p.main->Handle()));
+    SendMessageW(p.main->Handle(), WM_COMMAND, MAKEWPARAM(p.about->ControlId("URLLabel2"), STN_CLICKED),
+                 LPARAM(p.about->Find("URLLabel2")));
+}
+
+TEST_F(Win32Window, AFileHeldWithoutSharingShowsTheErrorBox) {
+    TWinProgram p;
+    const auto a = p.Mp3("a.mp3", "Morning");
+    const HANDLE held = CreateFileW(Win32::Wide(a).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    p.Start({a});
+    CloseHandle(held);
+    EXPECT_EQ(p.dialogs.Shown("error:").size(), 1u);
+    EXPECT_EQ(p.Text("Edit1"), "");
+    EXPECT_EQ(p.ListCount(), 0);  // the start step ended at the error
+}
+
+}  // namespace
