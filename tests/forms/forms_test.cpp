@@ -122,6 +122,32 @@ TEST(FormsEdit, SaveWritesTheFieldsAndABadTrackShowsTheError) {
     EXPECT_EQ(TagOf(a), tag);
 }
 
+TEST(FormsEdit, AHalfFilledYearIsNeverSaved) {
+    TProgram p;
+    const auto a = Mp3(p.sandbox.music + "a.mp3", &kTagged);
+    p.Start({a});
+    p.c.MaskEdit1.Type("19");
+    p.c.Button2.Click();
+    EXPECT_EQ(p.dialogs.Shown("error: '19  ' is not a valid year.").size(), 1u);
+    EXPECT_EQ(YearOf(TagOf(a)), "1999");
+    EXPECT_GT(p.c.MaskEdit1.focusCount, 0);
+}
+
+TEST(FormsBatch, CheckBoxOfAnotherEntryMovesTheSelectionFirst) {
+    TProgram p;
+    const auto a = Mp3(p.sandbox.music + "a.mp3", &kTagged);
+    const auto b = Mp3(p.sandbox.music + "b.mp3", &kTagged);
+    p.Start({a});
+    p.c.Edit1.Type("Changed");
+    p.dialogs.answers = {true};
+    p.c.CheckListBox1.PressCheckOfOther(1);
+    EXPECT_EQ(p.dialogs.Shown("confirm: ID3-Tag changed! Save?").size(), 1u);
+    EXPECT_EQ(TitleOf(TagOf(a)), "Changed");
+    EXPECT_EQ(p.w().CurrentFile, b);
+    EXPECT_TRUE(p.c.CheckListBox1.Checked(1));
+    EXPECT_EQ(p.w().CheckedCount, 1);
+}
+
 TEST(FormsEdit, RemoveTagAnsweredYesCutsTheBlock) {
     TProgram p;
     const auto a = Mp3(p.sandbox.music + "a.mp3", &kTagged);
@@ -272,7 +298,10 @@ TEST(FormsTexts, TagBytesRoundTripEveryByte) {
         bytes.push_back(char(b));
     }
     EXPECT_EQ(Forms::TagBytes(Forms::TagText(bytes)), bytes);
-    EXPECT_EQ(Forms::PathText("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    // A path that is not UTF-8 reads as ISO-8859-1 as a whole; UTF-8 stays as it is.
+    EXPECT_EQ(Forms::PathText("\xC3\xA9-\xFF"), "\xC3\x83\xC2\xA9-\xC3\xBF");
+    EXPECT_EQ(Forms::PathText("\xC3\xA9"), "\xC3\xA9");
+    EXPECT_EQ(Forms::ShownText("a\nb\x7F"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -265,6 +265,22 @@ TEST_F(Win32Window, BatchWriteAndRemoveWithTheProgressWindow) {
     EXPECT_FALSE(HasTag(c));
 }
 
+TEST_F(Win32Window, CheckBoxOfAnotherEntryMovesTheSelectionFirst) {
+    TWinProgram p;
+    const auto a = p.Mp3("a.mp3", "Morning");
+    const auto b = p.Mp3("b.mp3", "Noon");
+    p.Start({a});
+    p.Type("Edit1", "Changed");
+    p.dialogs.answers = {true};
+    p.Check("b.mp3");
+    EXPECT_EQ(p.dialogs.Shown("confirm: ID3-Tag changed! Save?").size(), 1u);
+    EXPECT_EQ(TagField(a, 3), "Changed");
+    EXPECT_EQ(p.main->Form().CurrentFile, b);
+    EXPECT_TRUE(ListView_GetCheckState(p.H("CheckListBox1"), 1));
+    EXPECT_EQ(p.main->Form().CheckedCount, 1);
+    EXPECT_EQ(p.Text("Edit1"), "Noon");
+}
+
 TEST_F(Win32Window, FirstRunAnsweredYesAndNo) {
     for (const bool yes : {true, false}) {
         ResetSettings();

@@ -46,6 +46,15 @@ public:
     TNotify OnExit;  // the field lost the focus to another control of its window
 };
 
+// The Year field: four digit positions. What the program sets is given back unchanged (a
+// stored year such as "ab12" included) until the user types; then Text is four characters,
+// blanks for empty positions ("    " when empty, as after SetText("")).
+class TYearEdit : public TEdit {
+public:
+    // Raises an error (and takes the focus) when what the user typed is half filled.
+    virtual void CheckYear() = 0;
+};
+
 // An editable drop-down list; its entries may carry a hidden value (a path's own bytes).
 class TComboBox : public TEdit {
 public:
@@ -81,6 +90,9 @@ public:
     TNotify OnClick;       // the user changed the selected entry
     TNotify OnClickCheck;  // the user toggled an entry's check box
     TNotify OnDblClick;
+    // The user pressed the check box of an entry that is not the selected one: the toolkit
+    // leaves both the selection and the box alone, the form moves the one and toggles the other.
+    std::function<void(int row)> OnClickCheckOther;
 };
 
 class TStatusBar : public TControl {

@@ -1,6 +1,7 @@
 #include "ui/forms/Guard.h"
 
 #include "ui/forms/Desktop.h"
+#include "ui/forms/Texts.h"
 
 namespace Forms {
 
@@ -9,7 +10,8 @@ void ReportError(IDialogs& dialogs, const std::exception& e) noexcept {
         return;
     }
     try {
-        dialogs.ShowError(e.what());
+        // A message may quote a path: its bytes read as such, a newline in it kept on the line.
+        dialogs.ShowError(ShownText(PathText(e.what())));
     } catch (...) {
         // The error box itself failed: there is nothing left to tell the user with.
     }

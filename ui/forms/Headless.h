@@ -2,6 +2,7 @@
 // user would (Type, Click, Select, Toggle) and read back what the form set.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,14 +67,37 @@ protected:
 
 class TEdit : public TEditOf<Forms::TEdit> {};
 
-// The Year field: four positions, blanks where empty.
-class TYearEdit : public TEditOf<Forms::TEdit> {
+// The Year field: what the program set comes back as it is; what the user typed as four
+// positions, blanks where empty.
+class TYearEdit : public TEditOf<Forms::TYearEdit> {
 public:
     std::string Text() const override {
+        if (!typed_ && !text_.empty()) {
+            return text_;
+        }
         std::string text = text_.substr(0, 4);
         text.resize(4, ' ');
         return text;
     }
+    void SetText(const std::string& text) override {
+        typed_ = false;
+        TEditOf::SetText(text);
+    }
+    void Type(const std::string& text) {
+        typed_ = true;
+        TEditOf::SetText(text);
+    }
+    void CheckYear() override {
+        const std::string text = Text();
+        if (typed_ && text.find_first_of("0123456789") != std::string::npos &&
+            text.find(' ') != std::string::npos) {
+            SetFocus();
+            throw std::runtime_error("'" + text + "' is not a valid year.");
+        }
+    }
+
+private:
+    bool typed_ = false;
 };
 
 class TComboBox : public TEditOf<Forms::TComboBox> {
@@ -156,6 +180,12 @@ public:
         items_.at(std::size_t(index)).checked = !items_.at(std::size_t(index)).checked;
         if (OnClickCheck) {
             OnClickCheck();
+        }
+    }
+    // The user presses the check box of an entry that is not the selected one.
+    void PressCheckOfOther(int index) {
+        if (OnClickCheckOther) {
+            OnClickCheckOther(index);
         }
     }
     void DoubleClick() {

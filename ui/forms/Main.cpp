@@ -62,6 +62,11 @@ void TForm1::Connect() {
     on(CheckListBox1->OnClick, &TForm1::CheckListBox1Click);
     on(CheckListBox1->OnClickCheck, &TForm1::CheckListBox1ClickCheck);
     on(CheckListBox1->OnDblClick, &TForm1::CheckListBox1DblClick);
+    CheckListBox1->OnClickCheckOther = [this](int row) {
+        if (quiet_ == 0) {
+            RunGuarded(dialogs_, [this, row] { CheckListBox1ClickCheckOther(row); });
+        }
+    };
     on(Button7->OnClick, &TForm1::Button7Click);
     on(Button8->OnClick, &TForm1::Button8Click);
     on(Button5->OnClick, &TForm1::Button5Click);
@@ -179,10 +184,11 @@ void TForm1::LoadCurrentFile() {
         ShowFileNameFields();
     }
     ShowMpegInfo();
-    SetStatus(1, PathText(FilePart(CurrentFile)));
+    SetStatus(1, ShownText(PathText(FilePart(CurrentFile))));
 }
 
 // A file without a tag: "Song - Artist.mp3" gives Song and Artist, any other name the Song.
+// A name that is not UTF-8 is split as ISO-8859-1, so its bytes reach the tag unchanged.
 void TForm1::ShowFileNameFields() {
     const std::string name = PathText(DirTools::StripExtension(FilePart(CurrentFile)));
     const auto split = name.find(" - ");
@@ -234,6 +240,7 @@ void TForm1::ComboBox2Change() { TagChanged = true; }
 // Saving, removing, Flip, playing, ending
 
 void TForm1::SaveCurrentTag() {
+    MaskEdit1->CheckYear();  // a half-filled year never reaches the file
     MP3Tools::TTagData tag;
     tag.Title = TagBytes(Edit1->Text());
     tag.Artist = TagBytes(Edit2->Text());

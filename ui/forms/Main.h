@@ -25,7 +25,7 @@ struct TForm1Controls {
     TEdit* Edit2 = nullptr;            // Artist
     TButton* Button10 = nullptr;       // "Flip"
     TEdit* Edit3 = nullptr;            // Album
-    TEdit* MaskEdit1 = nullptr;        // Year: always four characters, blanks for empty positions
+    TYearEdit* MaskEdit1 = nullptr;    // Year
     TComboBox* ComboBox2 = nullptr;    // Track
     TEdit* Edit5 = nullptr;            // Comment
     TComboBox* ComboBox1 = nullptr;    // Genre
@@ -127,6 +127,9 @@ public:
 
     // Batch mode.
     void CheckListBox1ClickCheck();
+    // A click on the check box of an entry that is not selected: first the selection
+    // change with its question, then the toggle.
+    void CheckListBox1ClickCheckOther(int row);
     void CountChecked();
     void SetAllChecked(bool value);
     void Button8Click();

@@ -32,6 +32,17 @@ bool HasDigit(const std::string& text) {
 
 void TForm1::CheckListBox1ClickCheck() { CountChecked(); }
 
+void TForm1::CheckListBox1ClickCheckOther(int row) {
+    SelectQuietly(row);
+    CheckListBox1Click();  // an error here ends the click before the toggle
+    if (row < CheckListBox1->Count()) {
+        ++quiet_;
+        CheckListBox1->SetChecked(row, !CheckListBox1->Checked(row));
+        --quiet_;
+        CheckListBox1ClickCheck();  // as the user's toggle
+    }
+}
+
 void TForm1::CountChecked() {
     CheckedCount = 0;
     const int n = CheckListBox1->Count();
@@ -90,6 +101,7 @@ void TForm1::ForEachChecked(const std::string& label,
 }
 
 void TForm1::SaveTagToChecked() {
+    MaskEdit1->CheckYear();
     const std::string title = Edit1->Text();
     const std::string artist = Edit2->Text();
     const std::string album = Edit3->Text();

@@ -44,7 +44,7 @@ void TForm1::FillFileList() {
         entries.reserve(paths.size());
         for (const auto& path : paths) {
             std::string name = FilePart(path);
-            entries.emplace_back(PathText(name), std::move(name));
+            entries.emplace_back(ShownText(PathText(name)), std::move(name));
         }
         SortEntries(entries);
         for (const auto& [text, bytes] : entries) {
@@ -70,10 +70,10 @@ void TForm1::FillFolderList() {
     TEntries entries;
     entries.reserve(folders.size());
     for (auto& folder : folders) {
-        entries.emplace_back(PathText(folder), std::move(folder));
+        entries.emplace_back(ShownText(PathText(folder)), std::move(folder));
     }
     SortEntries(entries);
-    entries.insert(entries.begin(), {PathText(CurrentFolder), CurrentFolder});
+    entries.insert(entries.begin(), {ShownText(PathText(CurrentFolder)), CurrentFolder});
     ++quiet_;
     ComboBox3->ClearItems();
     for (const auto& [text, bytes] : entries) {

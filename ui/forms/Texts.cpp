@@ -102,14 +102,27 @@ std::string TagBytes(const std::string& text) {
 }
 
 std::string PathText(const std::string& bytes) {
-    std::string text;
-    text.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
         std::size_t length = 1;
-        AppendUtf8(text, DecodeAt(bytes, i, length));
+        if (DecodeAt(bytes, i, length) == 0xFFFD && length == 1) {
+            return TagText(bytes);
+        }
         i += length;
     }
-    return text;
+    return bytes;
+}
+
+std::string ShownText(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 1;
+        const char32_t c = DecodeAt(text, i, length);
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        AppendUtf8(shown, control ? 0xFFFD : c);
+        i += length;
+    }
+    return shown;
 }
 
 std::string FilePart(const std::string& path) {

@@ -11,9 +11,14 @@ std::string TagText(const std::string& bytes);
 // A character outside ISO-8859-1 is stored as "?" (one byte per character typed).
 std::string TagBytes(const std::string& text);
 
-// Paths are the file system's bytes (UTF-8 on Windows); a byte that is no part of valid
-// UTF-8 shows as U+FFFD.
+// Paths are the file system's bytes (UTF-8 on Windows), shown as UTF-8; a path that is not
+// UTF-8 is read as ISO-8859-1 as a whole, so that each of its bytes is one character
+// (tagvane-cli does the same). Such a text cannot be turned back into the bytes: keep them
+// beside it.
 std::string PathText(const std::string& bytes);
+// A text as a label or a list shows it: each control character (a newline or a tab in a file
+// name, say) becomes the mark U+FFFD, so the text stays on its one line.
+std::string ShownText(const std::string& text);
 
 #ifdef _WIN32
 inline constexpr char kSeparator = '\\';

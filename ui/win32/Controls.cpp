@@ -1,5 +1,7 @@
 #include "ui/win32/Controls.h"
 
+#include <stdexcept>
+
 namespace Win32 {
 
 std::wstring Wide(const std::string& text) {
@@ -37,6 +39,13 @@ void Fire(const Forms::TNotify& event) {
     }
 }
 
+// The focus left hwnd for another control of the same top-level window: leaving for a
+// message box, a dialog or another program is not leaving the field.
+bool FocusStaysInWindow(HWND hwnd) {
+    const HWND focus = GetFocus();
+    return focus != nullptr && GetAncestor(focus, GA_ROOT) == GetAncestor(hwnd, GA_ROOT);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -57,50 +66,74 @@ void TEdit::SetText(const std::string& text) {
     Fire(OnChange);
 }
 
-bool TEdit::FocusStaysInWindow() const {
-    const HWND focus = GetFocus();
-    return focus != nullptr && GetAncestor(focus, GA_ROOT) == GetAncestor(hwnd_, GA_ROOT);
-}
-
 void TEdit::Command(WORD code) {
     if (code == EN_CHANGE && !programmatic_) {
         Fire(OnChange);
-    } else if (code == EN_KILLFOCUS && FocusStaysInWindow()) {
-        // Leaving for a message box, a dialog or another program is not leaving the field.
+    } else if (code == EN_KILLFOCUS && FocusStaysInWindow(hwnd_)) {
         Fire(OnExit);
     }
 }
 
 std::string TYearEdit::Text() const {
-    std::string text = TEdit::Text().substr(0, 4);
-    text.resize(4, ' ');
-    return text;
+    const std::string text = WindowText(hwnd_);
+    if (stored_ && !text.empty()) {
+        return text;
+    }
+    std::string positions = text.substr(0, 4);
+    positions.resize(4, ' ');
+    return positions;
+}
+
+void TYearEdit::SetText(const std::string& text) {
+    stored_ = true;
+    typed_ = false;
+    if (text == WindowText(hwnd_)) {
+        return;
+    }
+    programmatic_ = true;
+    SetWindowTextW(hwnd_, Wide(text).c_str());
+    programmatic_ = false;
+    Fire(OnChange);
+}
+
+bool TYearEdit::HalfFilled() const {
+    const std::string text = Text();
+    return !stored_ && text.find_first_of("0123456789") != std::string::npos &&
+           text.find(' ') != std::string::npos;
+}
+
+std::string TYearEdit::InvalidText() const {
+    return "'" + Text() + "' is not a valid year. Fill all four positions with digits, or press "
+           "Escape to undo the change.";
+}
+
+void TYearEdit::CheckYear() {
+    if (HalfFilled()) {
+        ::SetFocus(hwnd_);
+        throw std::runtime_error(InvalidText());
+    }
 }
 
 void TYearEdit::Command(WORD code) {
     if (code == EN_SETFOCUS) {
         if (!refocusing_) {
-            atFocusIn_ = TEdit::Text();
+            atFocusIn_ = WindowText(hwnd_);
             typed_ = false;
         }
         refocusing_ = false;
     } else if (code == EN_CHANGE && !programmatic_) {
         typed_ = true;
-    } else if (code == EN_KILLFOCUS && typed_ && FocusStaysInWindow()) {
-        const std::string text = Text();
-        const bool digit = text.find_first_of("0123456789") != std::string::npos;
-        if (digit && text.find(' ') != std::string::npos) {
-            refocusing_ = true;
-            ::SetFocus(hwnd_);
-            report_("'" + text + "' is not a valid year. Fill all four positions with digits, "
-                    "or press Escape to undo the change.");
-        }
+        stored_ = false;
+        Fire(OnChange);
+    } else if (code == EN_KILLFOCUS && typed_ && FocusStaysInWindow(hwnd_) && HalfFilled()) {
+        refocusing_ = true;
+        ::SetFocus(hwnd_);
+        report_(InvalidText());
     }
-    TEdit::Command(code);
 }
 
 bool TYearEdit::Escape() {
-    if (!typed_ && TEdit::Text() == atFocusIn_) {
+    if (!typed_) {
         return false;
     }
     // Undoing is the user's change of the field.
@@ -248,6 +281,22 @@ LRESULT TCheckListBox::Notify(NMHDR* header) {
     if (programmatic_) {
         return 0;
     }
+    if (header->code == LVN_ITEMCHANGING) {
+        // The user toggles the box of an entry that is not selected: the form moves the
+        // selection first, then toggles it itself.
+        const auto* change = reinterpret_cast<NMLISTVIEW*>(header);
+        const UINT changed = change->uOldState ^ change->uNewState;
+        if ((change->uChanged & LVIF_STATE) != 0 && change->iItem >= 0 &&
+            (changed & LVIS_STATEIMAGEMASK) != 0 && (change->uOldState & LVIS_STATEIMAGEMASK) != 0 &&
+            change->iItem != ItemIndex() && OnClickCheckOther) {
+            const int row = change->iItem;
+            PostMessageW(GetParent(hwnd_), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd_), kCheckOther),
+                         LPARAM(hwnd_));
+            pendingOther_ = row;
+            return TRUE;  // refused: the toggle comes from the form
+        }
+        return FALSE;
+    }
     if (header->code == LVN_ITEMCHANGED) {
         const auto* change = reinterpret_cast<NMLISTVIEW*>(header);
         if ((change->uChanged & LVIF_STATE) == 0 || change->iItem < 0) {
@@ -268,6 +317,14 @@ LRESULT TCheckListBox::Notify(NMHDR* header) {
         Fire(OnDblClick);
     }
     return 0;
+}
+
+void TCheckListBox::Command(WORD code) {
+    if (code == kCheckOther && pendingOther_ >= 0) {
+        const int row = pendingOther_;
+        pendingOther_ = -1;
+        OnClickCheckOther(row);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -67,20 +67,19 @@ public:
     void SetText(const std::string& text) override;
     void Command(WORD code) override;
 
-protected:
-    // The focus left for another control of the same top-level window.
-    bool FocusStaysInWindow() const;
 };
 
 // The Year field: four digit positions (ES_NUMBER, four characters), read as four characters
 // with blanks for the empty positions. Left half filled after the user typed in it, it
 // reports the invalid entry and takes the focus back; Escape undoes the typing since it got
 // the focus (the window's message loop calls Escape).
-class TYearEdit : public TEdit {
+class TYearEdit : public TNativeControl<Forms::TYearEdit> {
 public:
     explicit TYearEdit(std::function<void(const std::string&)> report) : report_(std::move(report)) {}
     std::string Text() const override;
+    void SetText(const std::string& text) override;
     void Command(WORD code) override;
+    void CheckYear() override;
     // True when Escape undid something.
     bool Escape();
 
@@ -89,6 +88,9 @@ private:
     std::string atFocusIn_;
     bool typed_ = false;
     bool refocusing_ = false;
+    bool stored_ = false;  // shows what the program set, not typed over since
+    bool HalfFilled() const;
+    std::string InvalidText() const;
 };
 
 class TComboBox : public TNativeControl<Forms::TComboBox> {
@@ -127,6 +129,7 @@ public:
     bool Checked(int index) const override;
     void SetChecked(int index, bool checked) override;
     LRESULT Notify(NMHDR* header) override;
+    void Command(WORD code) override;
     // After creation: the styles and the one column.
     void Prepare(int width);
     // Adding many entries at once: no redraw until the last.
@@ -136,6 +139,8 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> items_;
     int selected_ = -1;  // as last told to the form
+    int pendingOther_ = -1;  // a refused toggle of another entry, handled once the list is done
+    static constexpr WORD kCheckOther = 0x7F01;  // posted to run OnClickCheckOther
 };
 
 class TStatusBar : public TNativeControl<Forms::TStatusBar> {
