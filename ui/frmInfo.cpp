@@ -15,6 +15,8 @@
 #include <initializer_list>
 
 #include "Dialogs.h"
+#include "MainText.h"
+#include "ui/forms/Guard.h"
 
 // The pictures live in this static library's resources; the linker keeps them only when
 // something refers to them. Q_INIT_RESOURCE must be called from the global namespace.
@@ -27,9 +29,9 @@ constexpr int kClientHeight = 343;
 // The least room between a text and the panel's border.
 constexpr int kPanelMargin = 4;
 
-constexpr const char* kReadme = "readme.htm";
-constexpr const char* kMailAddress = "tagvane@example.org";
-constexpr const char* kWebAddress = "www.example.org";
+using Forms::kMailAddress;
+using Forms::kReadme;
+using Forms::kWebAddress;
 
 // A flat-look panel: a one-pixel border on the dialog's own background.
 class TFlatPanel : public QFrame {
@@ -127,7 +129,8 @@ void TURLLabel::mousePressEvent(QMouseEvent* event) {
 
 TForm4::TForm4(IDialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      dialogs_(dialogs) {
+      dialogs_(dialogs, this),
+      logic_(dialogs_, system_) {
     InitPictures();
     setObjectName("Form4");
     setWindowTitle("Info");
@@ -139,7 +142,13 @@ TForm4::TForm4(IDialogs& dialogs, QWidget* parent)
     for (TURLLabel* link : {URLLabel1, URLLabel2, URLLabel3}) {
         connect(link, &TURLLabel::Pressed, this, &TForm4::openLink);
     }
-    connect(FlatButton1, &QPushButton::clicked, this, &TForm4::FlatButton1Click);
+    connect(FlatButton1, &QPushButton::clicked, this,
+            [this] { Forms::RunGuarded(dialogs_, [this] { FlatButton1Click(); }); });
+    logic_.Close = [this] {
+        closingByOk_ = true;
+        accept();
+        closingByOk_ = false;
+    };
 }
 
 void TForm4::createControls() {
@@ -169,11 +178,10 @@ void TForm4::createLabels() {
     Label3 = MakeLabel(FlatPanel1, "Label3", "with thanks to Ada Example and", 72);
     Label4 = MakeLabel(FlatPanel1, "Label4", "Ben Sample", 88);
     Label5 = MakeLabel(FlatPanel1, "Label5", "For further information refer to", 110);
-    URLLabel1 = MakeLink(FlatPanel1, "URLLabel1", kReadme, kReadme, 110);
-    URLLabel2 = MakeLink(FlatPanel1, "URLLabel2", kMailAddress,
-                         QString("mailto:") + kMailAddress, 144);
-    URLLabel3 = MakeLink(FlatPanel1, "URLLabel3", kWebAddress,
-                         QString("https://") + kWebAddress + "/", 160);
+    const auto target = [](int link) { return QString::fromStdString(Forms::TForm4::LinkTarget(link)); };
+    URLLabel1 = MakeLink(FlatPanel1, "URLLabel1", kReadme, target(0), 110);
+    URLLabel2 = MakeLink(FlatPanel1, "URLLabel2", kMailAddress, target(1), 144);
+    URLLabel3 = MakeLink(FlatPanel1, "URLLabel3", kWebAddress, target(2), 160);
 
     // Every line is centred in the panel; "readme.htm" follows its lead-in on the same
     // line where the two fit, else it takes the free line below.
@@ -192,29 +200,11 @@ void TForm4::createLabels() {
 }
 
 QString TForm4::ReadmePath(const QString& programDir) {
-    const QString beside = QDir(programDir).filePath(kReadme);
-    const QString installed =
-        QDir::cleanPath(QDir(programDir).filePath(QString("../share/doc/tagvane/") + kReadme));
-    if (!QFileInfo::exists(beside) && QFileInfo::exists(installed)) {
-        return installed;
-    }
-    return beside;
+    return PathText(Forms::TForm4::ReadmePath(PathBytes(programDir)));
 }
 
 void TForm4::openLink(const QString& target) {
-    // The readme is looked up beside the program's own file, not in the current folder.
-    if (target == kReadme) {
-        const QString path = ReadmePath(QCoreApplication::applicationDirPath());
-        dialogs_.OpenDocument(QUrl::fromLocalFile(path).toString());
-        return;
-    }
-    dialogs_.OpenDocument(target);
-}
-
-void TForm4::FlatButton1Click() {
-    closingByOk_ = true;
-    accept();
-    closingByOk_ = false;
+    Forms::RunGuarded(dialogs_, [this, &target] { logic_.URLLabelPress(target.toStdString()); });
 }
 
 void TForm4::closeEvent(QCloseEvent* event) {

@@ -4,6 +4,9 @@
 #include <QDialog>
 #include <QLabel>
 
+#include "ui/QtControls.h"
+#include "ui/forms/frmInfo.h"
+
 class IDialogs;
 class QFrame;
 class QPushButton;
@@ -51,7 +54,8 @@ public:
     QLabel* Image2 = nullptr;      // logo, 180 x 75
     QPushButton* FlatButton1 = nullptr;  // "&OK"
 
-    void FlatButton1Click();
+    // The handler, in the form logic (ui/forms/frmInfo.h).
+    void FlatButton1Click() { logic_.FlatButton1Click(); }
 
     // The readme beside the program in programDir, or else in the installed layout
     // (programDir/../share/doc/tagvane); the first when neither exists.
@@ -67,6 +71,8 @@ private:
     void createLabels();
     void openLink(const QString& target);
 
-    IDialogs& dialogs_;
+    QtControls::TDialogs dialogs_;
+    QtControls::TSystem system_;
+    Forms::TForm4 logic_;
     bool closingByOk_ = false;
 };

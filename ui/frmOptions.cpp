@@ -1,8 +1,6 @@
 #include "frmOptions.h"
 
 #include <QCheckBox>
-#include <QFile>
-#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -13,23 +11,13 @@
 #include <algorithm>
 
 #include "Dialogs.h"
-#include "MainText.h"
-#include "services/DirTools.h"
-#include "services/RegTools.h"
 
 namespace {
-
-// Every settings call names the vendor and the product.
-constexpr const char* kVendor = "quillfen";
-constexpr const char* kProduct = "Tagvane";
 
 constexpr int kClientWidth = 267;
 constexpr int kClientHeight = 225;
 // The least room between a control and the right edge of its group box.
 constexpr int kGroupMargin = 8;
-
-// Paths are the file system's bytes.
-std::string ToPath(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
                         const QRect& geometry) {
@@ -60,8 +48,11 @@ TForm3::TForm3(IDialogs& dialogs, TOptionsHost host, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      dialogs_(dialogs),
-      host_(std::move(host)) {
+      dialogs_(dialogs, this),
+      logic_(dialogs_, Forms::TOptionsHost{host.EnableShellExtension, host.DisableShellExtension,
+                                           [set = host.SetOpenDialogFolder](const std::string& folder) {
+                                               set(QtControls::Q(folder));
+                                           }}) {
     setObjectName("Form3");
     setWindowTitle("Options");
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -74,7 +65,7 @@ TForm3::TForm3(IDialogs& dialogs, TOptionsHost host, QWidget* parent)
     setTabOrder(Button3, CheckBox2);
     setTabOrder(CheckBox2, CheckBox1);
     setTabOrder(CheckBox1, Button1);
-    connectHandlers();
+    attachControls();
 }
 
 void TForm3::createControls() {
@@ -97,28 +88,18 @@ void TForm3::createControls() {
     Button1 = MakeButton(GroupBox2, "Button1", "remove from Registry", QRect(34, 74, 181, 25));
 }
 
-void TForm3::connectHandlers() {
+void TForm3::attachControls() {
+    edit1_ = std::make_unique<QtControls::TEdit>(Edit1);
+    button2_ = std::make_unique<QtControls::TButton>(Button2);
+    button3_ = std::make_unique<QtControls::TButton>(Button3);
+    checkBox2_ = std::make_unique<QtControls::TCheckBox>(CheckBox2);
+    checkBox1_ = std::make_unique<QtControls::TCheckBox>(CheckBox1);
+    button1_ = std::make_unique<QtControls::TButton>(Button1);
     // Leaving the folder box runs before a clicked button's handler: the button takes the
     // focus on the press, its click comes with the release.
-    Edit1->installEventFilter(this);
-    connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm3::Button3Click);
-    // Only the user's clicks store a setting; setChecked from the program does not.
-    connect(CheckBox1, &QCheckBox::clicked, this, &TForm3::CheckBox1Click);
-    connect(CheckBox2, &QCheckBox::clicked, this, &TForm3::CheckBox2Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
-}
-
-bool TForm3::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Edit1 && event->type() == QEvent::FocusOut) {
-        // The focus moving to another window (a message box, the folder browser, the
-        // dialog being hidden) or to a popup menu is no leaving of the box.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            Edit1Exit();
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    logic_.Attach({edit1_.get(), button2_.get(), button3_.get(), checkBox2_.get(), checkBox1_.get(),
+                   button1_.get()});
+    logic_.Close = [this] { accept(); };
 }
 
 void TForm3::keyPressEvent(QKeyEvent* event) {
@@ -137,51 +118,4 @@ void TForm3::showEvent(QShowEvent* event) {
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     QDialog::showEvent(event);
-}
-
-void TForm3::Edit1Exit() {
-    if (!DirTools::FolderValid(ToPath(Edit1->text()))) {
-        Edit1->clear();
-    }
-}
-
-void TForm3::Button2Click() {
-    const std::optional<QString> folder =
-        dialogs_.BrowseFolder(this, "Please select a folder...");
-    if (folder) {
-        ShowFieldText(Edit1, *folder);
-    }
-}
-
-void TForm3::Button3Click() {
-    const QString text = Edit1->text();
-    if (DirTools::FolderValid(ToPath(text))) {
-        RegTools::WriteSettingString(kVendor, kProduct, "DefaultDir", ToPath(text));
-        host_.SetOpenDialogFolder(text);
-    }
-    accept();
-}
-
-void TForm3::CheckBox1Click() {
-    // The box keeps its new state even when registering or storing fails.
-    const bool enabled = CheckBox1->isChecked();
-    if (enabled) {
-        host_.EnableShellExtension();
-    } else {
-        host_.DisableShellExtension();
-    }
-    RegTools::WriteSettingBool(kVendor, kProduct, "ShellExt", enabled);
-}
-
-void TForm3::CheckBox2Click() {
-    RegTools::WriteSettingBool(kVendor, kProduct, "AutoTag", CheckBox2->isChecked());
-}
-
-void TForm3::Button1Click() {
-    if (!dialogs_.Confirm(this, "Do you want to remove all Tagvane registry entries?")) {
-        return;
-    }
-    // The controls keep their state, and so does the main window.
-    host_.DisableShellExtension();
-    RegTools::DeleteSettingsKey(kVendor, kProduct);
 }

@@ -3,6 +3,10 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
+
+#include "ui/QtControls.h"
+#include "ui/forms/frmOptions.h"
 
 class IDialogs;
 class QCheckBox;
@@ -33,22 +37,27 @@ public:
     QCheckBox* CheckBox1 = nullptr;  // "enable Tagvane shell extension" (ShellExt)
     QPushButton* Button1 = nullptr;  // "remove from Registry"
 
-    void Edit1Exit();
-    void Button2Click();
-    void Button3Click();
-    void CheckBox1Click();
-    void CheckBox2Click();
-    void Button1Click();
+    // The handlers, in the form logic (ui/forms/frmOptions.h); the controls' events run
+    // them under the guard, these calls do not.
+    void Edit1Exit() { logic_.Edit1Exit(); }
+    void Button2Click() { logic_.Button2Click(); }
+    void Button3Click() { logic_.Button3Click(); }
+    void CheckBox1Click() { logic_.CheckBox1Click(); }
+    void CheckBox2Click() { logic_.CheckBox2Click(); }
+    void Button1Click() { logic_.Button1Click(); }
+    Forms::TForm3& Logic() { return logic_; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void createControls();
-    void connectHandlers();
+    void attachControls();
 
-    IDialogs& dialogs_;
-    TOptionsHost host_;
+    QtControls::TDialogs dialogs_;
+    Forms::TForm3 logic_;
+    std::unique_ptr<QtControls::TEdit> edit1_;
+    std::unique_ptr<QtControls::TButton> button2_, button3_, button1_;
+    std::unique_ptr<QtControls::TCheckBox> checkBox2_, checkBox1_;
 };

@@ -2,6 +2,7 @@
 // and settings store: the form logic runs as in the program, without any window system.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -30,8 +31,14 @@ public:
     std::string ProgramFolder() const override { return "/opt/tagvane/bin"; }
     std::string WorkingFolder() const override { return home; }
     std::string DefaultFolder() const override { return home; }
-    bool NameLess(const std::string& a, const std::string& b) const override {
-        return Lower(a) < Lower(b);
+    std::vector<std::size_t> NameOrder(const std::vector<std::string>& texts) const override {
+        std::vector<std::size_t> order(texts.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return Lower(texts[a]) < Lower(texts[b]); });
+        return order;
     }
 
 private:

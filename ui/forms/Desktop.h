@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Forms {
 
@@ -53,8 +54,9 @@ public:
     virtual std::string WorkingFolder() const = 0;
     // The folder the program starts in without a setting, with a final separator.
     virtual std::string DefaultFolder() const = 0;
-    // Alphabetical order of the user's locale, letter case ignored (UTF-8 texts).
-    virtual bool NameLess(const std::string& a, const std::string& b) const = 0;
+    // The positions of texts (UTF-8) in alphabetical order of the user's locale, letter case
+    // ignored; texts equal that way keep their given order.
+    virtual std::vector<std::size_t> NameOrder(const std::vector<std::string>& texts) const = 0;
 };
 
 }  // namespace Forms

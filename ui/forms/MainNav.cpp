@@ -11,15 +11,19 @@ namespace Forms {
 
 void TForm1::SortEntries(TEntries& entries) const {
     // Names equal in the user's order keep a fixed order: that of their bytes.
-    std::sort(entries.begin(), entries.end(), [this](const auto& a, const auto& b) {
-        if (system_.NameLess(a.first, b.first)) {
-            return true;
-        }
-        if (system_.NameLess(b.first, a.first)) {
-            return false;
-        }
-        return a.second < b.second;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<std::string> texts;
+    texts.reserve(entries.size());
+    for (const auto& entry : entries) {
+        texts.push_back(entry.first);
+    }
+    TEntries sorted;
+    sorted.reserve(entries.size());
+    for (const std::size_t i : system_.NameOrder(texts)) {
+        sorted.push_back(std::move(entries[i]));
+    }
+    entries = std::move(sorted);
 }
 
 void TForm1::SetUpEnabled() { Button4->SetEnabled(HasParent(CurrentFolder)); }

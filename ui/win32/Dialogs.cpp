@@ -4,6 +4,9 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <numeric>
+
 #include "ui/forms/Texts.h"
 #include "ui/win32/Window.h"
 
@@ -184,11 +187,24 @@ std::string TSystem::WorkingFolder() const {
     return Forms::WithSeparator(Utf8(folder));
 }
 
-bool TSystem::NameLess(const std::string& a, const std::string& b) const {
-    const std::wstring x = Wide(a);
-    const std::wstring y = Wide(b);
-    return CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE, x.c_str(), int(x.size()),
-                           y.c_str(), int(y.size()), nullptr, nullptr, 0) == CSTR_LESS_THAN;
+std::vector<std::size_t> TSystem::NameOrder(const std::vector<std::string>& texts) const {
+    // Sort keys of the user's locale, letter case ignored: compared as bytes.
+    std::vector<std::string> keys;
+    keys.reserve(texts.size());
+    for (const auto& text : texts) {
+        const std::wstring wide = Wide(text);
+        const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
+        const int n = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, wide.c_str(), int(wide.size()),
+                                    nullptr, 0, nullptr, nullptr, 0);
+        std::string key(std::size_t(n), '\0');
+        LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, wide.c_str(), int(wide.size()),
+                      reinterpret_cast<LPWSTR>(key.data()), n, nullptr, nullptr, 0);
+        keys.push_back(std::move(key));
+    }
+    std::vector<std::size_t> order(texts.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    return order;
 }
 
 }  // namespace Win32

@@ -38,7 +38,7 @@ public:
     std::string ProgramFolder() const override;
     std::string WorkingFolder() const override;
     std::string DefaultFolder() const override { return "C:\\"; }
-    bool NameLess(const std::string& a, const std::string& b) const override;
+    std::vector<std::size_t> NameOrder(const std::vector<std::string>& texts) const override;
 };
 
 }  // namespace Win32

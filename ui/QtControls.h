@@ -1,0 +1,161 @@
+// The control layer of ui/forms/Controls.h over Qt widgets, and the desktop seam of the form
+// logic over IDialogs: the Qt windows create their widgets and hand these wrappers to the
+// form logic, which holds every handler.
+//
+// The wrappers pass on what the widgets signal, the program's own changes included (as the
+// windows always did): the form ignores events while it fills or selects itself.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/forms/Controls.h"
+#include "ui/forms/Desktop.h"
+
+class IDialogs;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class TCheckListBox;
+class TYearEdit;
+
+namespace QtControls {
+
+inline QString Q(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+inline std::string S(const QString& text) { return text.toUtf8().toStdString(); }
+
+template <typename Base, typename Widget>
+class TWidgetOf : public Base {
+public:
+    explicit TWidgetOf(Widget* widget) : widget_(widget) {}
+    bool Enabled() const override;
+    void SetEnabled(bool enabled) override;
+    void SetFocus() override;
+    Widget* widget() const { return widget_; }
+
+protected:
+    Widget* widget_;
+    // The receiver of the widget's signals: they stop when this wrapper goes, even while the
+    // widget itself lives on a little longer.
+    QObject context_;
+};
+
+class TLabel : public TWidgetOf<Forms::TLabel, QLabel> {
+public:
+    // grows: the label widens with its text (at least to its start width); else it cuts.
+    TLabel(QLabel* label, bool grows);
+    std::string Caption() const override;
+    void SetCaption(const std::string& text) override;
+
+private:
+    bool grows_;
+    int width_;
+};
+
+class TButton : public TWidgetOf<Forms::TButton, QPushButton> {
+public:
+    explicit TButton(QPushButton* button);
+};
+
+class TEdit : public TWidgetOf<Forms::TEdit, QLineEdit> {
+public:
+    // Leaving the field (OnExit) is reported only when the focus moves within its window.
+    explicit TEdit(QLineEdit* edit);
+    ~TEdit() override;
+    std::string Text() const override;
+    void SetText(const std::string& text) override;
+
+private:
+    QObject* focusWatch_;
+};
+
+class TYear : public TWidgetOf<Forms::TYearEdit, ::TYearEdit> {
+public:
+    explicit TYear(::TYearEdit* edit);
+    std::string Text() const override;
+    void SetText(const std::string& text) override;
+    void CheckYear() override;
+};
+
+class TComboBox : public TWidgetOf<Forms::TComboBox, QComboBox> {
+public:
+    explicit TComboBox(QComboBox* box);
+    std::string Text() const override;
+    void SetText(const std::string& text) override;
+    void ClearItems() override;
+    void AddItem(const std::string& text, const std::string& value) override;
+    int ItemCount() const override;
+    std::string ItemText(int index) const override;
+    std::string ItemValue(int index) const override;
+    void SetItemIndex(int index) override;
+};
+
+class TCheckBox : public TWidgetOf<Forms::TCheckBox, QCheckBox> {
+public:
+    explicit TCheckBox(QCheckBox* box);
+    bool Checked() const override;
+    void SetChecked(bool checked) override;
+};
+
+class TCheckList : public TWidgetOf<Forms::TCheckListBox, ::TCheckListBox> {
+public:
+    explicit TCheckList(::TCheckListBox* list);
+    void Clear() override;
+    void AddItem(const std::string& text, const std::string& value) override;
+    int Count() const override;
+    std::string ItemText(int index) const override;
+    std::string ItemValue(int index) const override;
+    int ItemIndex() const override;
+    void SetItemIndex(int index) override;
+    bool Checked(int index) const override;
+    void SetChecked(int index, bool checked) override;
+};
+
+// Two panels made of labels.
+class TStatusBar : public TWidgetOf<Forms::TStatusBar, QWidget> {
+public:
+    TStatusBar(QWidget* bar, QLabel* panel0, QLabel* panel1);
+    std::string PanelText(int panel) const override;
+    void SetPanelText(int panel, const std::string& text) override;
+
+private:
+    QLabel* panels_[2];
+};
+
+// The form logic's dialogs over the window's IDialogs, owned by parent.
+class TDialogs : public Forms::IDialogs {
+public:
+    TDialogs(::IDialogs& dialogs, QWidget* parent) : dialogs_(dialogs), parent_(parent) {}
+    bool Confirm(const std::string& text) override;
+    bool Warn(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    std::optional<std::string> OpenFile(const std::string& initialFolder, const std::string& filter) override;
+    std::optional<std::string> BrowseFolder(const std::string& title) override;
+    void OpenDocument(const std::string& target) override;
+    void OpenLocalFile(const std::string& path) override;
+    std::unique_ptr<Forms::IProgress> StartProgress(const std::string& label, int count) override;
+    // The progress dialog shows once a batch has run this long.
+    void SetProgressDelay(int ms) { progressDelay_ = ms; }
+
+private:
+    ::IDialogs& dialogs_;
+    QWidget* parent_;
+    int progressDelay_ = 400;
+};
+
+class TSystem : public Forms::ISystem {
+public:
+    std::string ProgramPath() const override;
+    std::string ProgramFolder() const override;
+    std::string WorkingFolder() const override;
+    std::string DefaultFolder() const override;
+    std::vector<std::size_t> NameOrder(const std::vector<std::string>& texts) const override;
+};
+
+}  // namespace QtControls
