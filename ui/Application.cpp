@@ -3,14 +3,11 @@
 #include <QWidget>
 
 #include "ui/Dialogs.h"
-#include "ui/MainText.h"
+#include "ui/QtControls.h"
 
 void ReportError(IDialogs& dialogs, QWidget* parent, const std::exception& e) {
-    if (dynamic_cast<const EAbort*>(&e) != nullptr) {
-        return;
-    }
-    // A message may quote a path: its bytes read as such, a newline in it kept on the line.
-    dialogs.ShowError(parent, ShownText(PathText(e.what())));
+    QtControls::TDialogs boxes(dialogs, parent);
+    Forms::ReportError(boxes, e);
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -4,14 +4,13 @@
 #include <QApplication>
 #include <stdexcept>
 
+#include "ui/forms/Guard.h"
+
 class IDialogs;
 class QWidget;
 
 // Ends a user command without a message (a cancelled batch, for instance).
-class EAbort : public std::runtime_error {
-public:
-    EAbort() : std::runtime_error("Operation aborted") {}
-};
+using EAbort = Forms::EAbort;
 
 // Shows the error box for e (caption "Tagvane", error icon, OK); EAbort shows nothing.
 void ReportError(IDialogs& dialogs, QWidget* parent, const std::exception& e);

@@ -78,7 +78,14 @@ QComboBox* AddCombo(QWidget* parent, const char* name, int x, int y, int w) {
 // Window
 
 TForm1::TForm1(IDialogs& dialogs, std::vector<std::string> args, QWidget* parent)
-    : QWidget(parent), dialogs_(dialogs), args_(std::move(args)) {
+    : QWidget(parent),
+      dialogs_(dialogs),
+      formDialogs_(dialogs, this),
+      logic_(formDialogs_, system_, std::move(args)),
+      CurrentFile(logic_.CurrentFile),
+      CurrentFolder(logic_.CurrentFolder),
+      TagChanged(logic_.TagChanged),
+      CheckedCount(logic_.CheckedCount) {
     setObjectName("Form1");
     setWindowTitle(QStringLiteral("Tagvane"));
     // Fixed single border: system menu, minimise and close, no maximise.
@@ -94,15 +101,13 @@ TForm1::TForm1(IDialogs& dialogs, std::vector<std::string> args, QWidget* parent
     font.setStretch(QFont::Condensed);
     setFont(font);
     setFixedSize(kClientWidth, kClientHeight);
-    openDialogFolder_ = HomeFolder();
     CreateControls();
-    ConnectHandlers();
     SetTabOrder();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect desktop = screen->availableGeometry();
         move(desktop.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
     }
-    Run([this] { FormCreate(); });
+    AttachControls();  // FormCreate runs here
 }
 
 TForm1::~TForm1() = default;
@@ -110,13 +115,17 @@ TForm1::~TForm1() = default;
 void TForm1::SetForms(TForm3* form3, TForm4* form4) {
     form3_ = form3;
     form4_ = form4;
+    logic_.SetForm3(form3 != nullptr ? &form3->Logic() : nullptr);
 }
 
 TOptionsHost TForm1::OptionsHost() {
+    const Forms::TOptionsHost logic = logic_.OptionsHost();
     TOptionsHost host;
-    host.EnableShellExtension = [this] { EnableShellExtension(); };
-    host.DisableShellExtension = [this] { DisableShellExtension(); };
-    host.SetOpenDialogFolder = [this](const QString& folder) { openDialogFolder_ = PathBytes(folder); };
+    host.EnableShellExtension = logic.EnableShellExtension;
+    host.DisableShellExtension = logic.DisableShellExtension;
+    host.SetOpenDialogFolder = [set = logic.SetOpenDialogFolder](const QString& folder) {
+        set(PathBytes(folder));
+    };
     return host;
 }
 
@@ -253,42 +262,69 @@ void TForm1::CreateLowerArea() {
     StatusBar1->addWidget(panel1_, 1);
 }
 
-void TForm1::ConnectHandlers() {
-    auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
-        connect(sender, signal, this, [this, handler] {
-            if (quiet_ == 0) {
-                Run([this, handler] { (this->*handler)(); });
-            }
-        });
+void TForm1::AttachControls() {
+    const auto make = [this](auto control) {
+        auto* raw = control.get();
+        controls_.push_back(std::move(control));
+        return raw;
     };
-    on(ComboBox3, &QComboBox::editTextChanged, &TForm1::ComboBox3Change);
-    on(Button4, &QPushButton::clicked, &TForm1::Button4Click);
-    on(SpeedButton1, &QPushButton::clicked, &TForm1::SpeedButton1Click);
-    on(Edit1, &QLineEdit::textChanged, &TForm1::Edit1Change);
-    on(Edit2, &QLineEdit::textChanged, &TForm1::Edit2Change);
-    on(Edit3, &QLineEdit::textChanged, &TForm1::Edit3Change);
-    on(MaskEdit1, &QLineEdit::textChanged, &TForm1::MaskEdit1Change);
-    on(Edit5, &QLineEdit::textChanged, &TForm1::Edit5Change);
-    on(ComboBox1, &QComboBox::editTextChanged, &TForm1::ComboBox1Change);
-    on(ComboBox2, &QComboBox::editTextChanged, &TForm1::ComboBox2Change);
-    on(Button10, &QPushButton::clicked, &TForm1::Button10Click);
-    on(Button3, &QPushButton::clicked, &TForm1::Button3Click);
-    on(Button2, &QPushButton::clicked, &TForm1::Button2Click);
-    on(CheckListBox1, &QListWidget::currentRowChanged, &TForm1::CheckListBox1Click);
-    on(CheckListBox1, &QListWidget::itemChanged, &TForm1::CheckListBox1ClickCheck);
-    on(CheckListBox1, &QListWidget::itemDoubleClicked, &TForm1::CheckListBox1DblClick);
-    CheckListBox1->OnCheckBoxOfOtherEntry = [this](int row) {
-        if (quiet_ == 0) {
-            Run([this, row] { CheckListBox1ClickCheckOther(row); });
+    const auto button = [&](QPushButton* b) { return make(std::make_unique<QtControls::TButton>(b)); };
+    const auto edit = [&](QLineEdit* e) { return make(std::make_unique<QtControls::TEdit>(e)); };
+    const auto combo = [&](QComboBox* c) { return make(std::make_unique<QtControls::TComboBox>(c)); };
+    // The value labels widen with their text; only the encoder keeps 115 pixels and cuts.
+    const auto label = [&](QLabel* l) { return make(std::make_unique<QtControls::TLabel>(l, l != Label27)); };
+    Forms::TForm1Controls c;
+    c.ComboBox3 = combo(ComboBox3);
+    c.Button4 = button(Button4);
+    c.SpeedButton1 = button(SpeedButton1);
+    c.Edit1 = edit(Edit1);
+    c.Edit2 = edit(Edit2);
+    c.Button10 = button(Button10);
+    c.Edit3 = edit(Edit3);
+    c.MaskEdit1 = make(std::make_unique<QtControls::TYear>(MaskEdit1));
+    c.ComboBox2 = combo(ComboBox2);
+    c.Edit5 = edit(Edit5);
+    c.ComboBox1 = combo(ComboBox1);
+    c.Button3 = button(Button3);
+    c.Button2 = button(Button2);
+    c.Label18 = label(Label18);
+    c.Label19 = label(Label19);
+    c.Label20 = label(Label20);
+    c.Label21 = label(Label21);
+    c.Label22 = label(Label22);
+    c.Label23 = label(Label23);
+    c.Label24 = label(Label24);
+    c.Label25 = label(Label25);
+    c.Label26 = label(Label26);
+    c.Label27 = label(Label27);
+    c.Label28 = label(Label28);
+    c.CheckListBox1 = make(std::make_unique<QtControls::TCheckList>(CheckListBox1));
+    c.Button7 = button(Button7);
+    c.Button8 = button(Button8);
+    c.Button5 = button(Button5);
+    c.Button6 = button(Button6);
+    c.Button1 = button(Button1);
+    c.Button11 = button(Button11);
+    c.Button9 = button(Button9);
+    c.StatusBar1 = make(std::make_unique<QtControls::TStatusBar>(StatusBar1, panel0_, panel1_));
+
+    Forms::TForm1Host host;
+    host.ShowAbout = [this] {
+        if (form4_ != nullptr) {
+            form4_->exec();
         }
     };
-    on(Button7, &QPushButton::clicked, &TForm1::Button7Click);
-    on(Button8, &QPushButton::clicked, &TForm1::Button8Click);
-    on(Button5, &QPushButton::clicked, &TForm1::Button5Click);
-    on(Button6, &QPushButton::clicked, &TForm1::Button6Click);
-    on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
-    on(Button11, &QPushButton::clicked, &TForm1::Button11Click);
-    on(Button9, &QPushButton::clicked, &TForm1::Button9Click);
+    host.ShowOptions = [this] {
+        if (form3_ != nullptr) {
+            form3_->exec();
+        }
+    };
+    host.Quit = [this] {
+        closing_ = true;
+        close();
+        QCoreApplication::quit();
+    };
+    logic_.Attach(c, std::move(host));
 
     // Enter in a control that does not use it presses "..." (the default button).
     for (QWidget* w : std::initializer_list<QWidget*>{ComboBox3, Edit1, Edit2, Edit3, MaskEdit1,
@@ -305,14 +341,6 @@ void TForm1::SetTabOrder() {
                                    CheckListBox1};
     for (int i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
-    }
-}
-
-void TForm1::Run(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        ReportError(dialogs_, this, e);
     }
 }
 
@@ -333,7 +361,7 @@ bool TForm1::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && !activated_) {
         activated_ = true;
         const bool result = QWidget::event(event);
-        Run([this] { FormActivate(); });
+        logic_.Activated();
         return result;
     }
     return QWidget::event(event);
@@ -343,13 +371,13 @@ void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!shown_) {
         shown_ = true;
-        Run([this] { FormShow(); });
+        logic_.Shown();
         // Without a window manager the window may never be activated; the start step then
         // runs as soon as the event loop has shown the window.
         QTimer::singleShot(0, this, [this] {
             if (!activated_) {
                 activated_ = true;
-                Run([this] { FormActivate(); });
+                logic_.Activated();
             }
         });
     }
@@ -360,32 +388,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    try {
-        FormCloseQuery();
+    // A failed save keeps the window open so the user can correct the field.
+    if (logic_.CloseQuery()) {
         event->accept();
-    } catch (const std::exception& e) {
-        // A failed save keeps the window open so the user can correct the field.
+    } else {
         event->ignore();
-        ReportError(dialogs_, this, e);
     }
 }
 
 QString TForm1::StatusText(int panel) const {
     return panel == 0 ? panel0_->text() : panel1_->text();
-}
-
-void TForm1::SetStatus(int panel, const QString& text) {
-    (panel == 0 ? panel0_ : panel1_)->setText(text);
-}
-
-void TForm1::Button1Click() {
-    if (form4_ != nullptr) {
-        form4_->exec();
-    }
-}
-
-void TForm1::Button11Click() {
-    if (form3_ != nullptr) {
-        form3_->exec();
-    }
 }

@@ -5,10 +5,13 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ui/CheckListBox.h"
+#include "ui/QtControls.h"
+#include "ui/forms/Main.h"
 #include "ui/YearEdit.h"
 #include "ui/frmOptions.h"
 
@@ -33,17 +36,26 @@ public:
     // What the Options dialog needs of this window.
     TOptionsHost OptionsHost();
     // The folder the file-open dialog starts in.
-    const std::string& OpenDialogFolder() const { return openDialogFolder_; }
+    const std::string& OpenDialogFolder() const { return logic_.OpenDialogFolder(); }
     // The text of status panel 0 or 1.
     QString StatusText(int panel) const;
     // Progress of a long batch shows after this many milliseconds.
-    void SetProgressDelay(int ms) { progressDelay_ = ms; }
+    void SetProgressDelay(int ms) { formDialogs_.SetProgressDelay(ms); }
 
-    // Window state.
-    std::string CurrentFile;
-    std::string CurrentFolder;
-    bool TagChanged = false;
-    int CheckedCount = 0;
+private:
+    // The dialogs and the form logic, which holds every handler (ui/forms/Main.h); the
+    // window only creates the widgets and passes its own events on.
+    IDialogs& dialogs_;
+    QtControls::TDialogs formDialogs_;
+    QtControls::TSystem system_;
+    Forms::TForm1 logic_;
+
+public:
+    // Window state, held by the form logic.
+    std::string& CurrentFile;
+    std::string& CurrentFolder;
+    bool& TagChanged;
+    int& CheckedCount;
 
     // Controls, named as their objectName.
     QComboBox* ComboBox3 = nullptr;     // folder box
@@ -82,58 +94,6 @@ public:
     QPushButton* Button9 = nullptr;     // "&Exit"
     QStatusBar* StatusBar1 = nullptr;
 
-    // Start-up.
-    void FormCreate();
-    void FormShow();
-    void FormActivate();
-    void ClearDisplay();
-    void LoadCurrentFile();
-
-    // Navigation.
-    void FillFileList();
-    void FillFolderList();
-    void UpdateNavButtons();
-    void SpeedButton1Click();
-    void ComboBox3Change();
-    void Button4Click();
-    void CheckListBox1Click();
-    void Button5Click();
-    void Button6Click();
-
-    // Editing the current file.
-    void Edit1Change();
-    void Edit2Change();
-    void Edit3Change();
-    void MaskEdit1Change();
-    void Edit5Change();
-    void ComboBox1Change();
-    void ComboBox2Change();
-    void SaveCurrentTag();
-    void ConfirmChanges();
-    void Button2Click();
-    void Button3Click();
-    void Button10Click();
-    void Button7Click();
-    void CheckListBox1DblClick();
-    void Button9Click();
-    void FormCloseQuery();
-    void Button1Click();
-    void Button11Click();
-
-    // Batch mode.
-    void CheckListBox1ClickCheck();
-    // A click on the check box of an entry that is not selected: first the selection
-    // change with its question, then the toggle.
-    void CheckListBox1ClickCheckOther(int row);
-    void CountChecked();
-    void SetAllChecked(bool value);
-    void Button8Click();
-    void SaveTagToChecked();
-
-    // Shell verb.
-    void EnableShellExtension();
-    void DisableShellExtension();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -145,36 +105,19 @@ private:
     void CreateTagGroup();
     void CreateInfoGroup();
     void CreateLowerArea();
-    void ConnectHandlers();
+    void AttachControls();
     void SetTabOrder();
     QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, QWidget* buddy = nullptr);
     QPushButton* AddButton(QWidget* parent, const char* name, const QString& text, int x, int y,
                            int w, int h);
-    // Runs a handler: what it throws ends the command and is shown in the error box.
-    void Run(const std::function<void()>& handler);
-    void ShowFileNameFields();
-    void ShowMpegInfo();
-    void SetStatus(int panel, const QString& text);
-    void SetUpEnabled();
-    int SelectedIndex() const;
-    void SelectQuietly(int row);
-    std::string EntryPath(int row) const;
-    bool AutoSave() const;
-    QString FolderBoxText() const;
-    // Runs step(path) for every checked entry in list order, with a progress dialog when
-    // the batch takes longer than a moment. Cancelling raises EAbort before the next file.
-    void ForEachChecked(const QString& label, const std::function<void(const std::string&)>& step);
 
-    IDialogs& dialogs_;
-    std::vector<std::string> args_;
     TForm3* form3_ = nullptr;
     TForm4* form4_ = nullptr;
     QLabel* panel0_ = nullptr;
     QLabel* panel1_ = nullptr;
-    std::string openDialogFolder_;
-    int quiet_ = 0;  // >0 while the program fills or selects: no user handler runs
+    // The controls as the form logic sees them.
+    std::vector<std::unique_ptr<Forms::TControl>> controls_;
     bool shown_ = false;
     bool activated_ = false;
     bool closing_ = false;
-    int progressDelay_ = 400;
 };

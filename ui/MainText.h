@@ -14,15 +14,6 @@ inline QString TagText(const std::string& bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// A character outside ISO-8859-1 is stored as "?" (one byte per character typed).
-inline std::string TagBytes(const QString& text) {
-    std::string bytes;
-    for (const char32_t c : text.toUcs4()) {
-        bytes.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
-    }
-    return bytes;
-}
-
 // Paths are the file system's bytes, shown as UTF-8; a path that is not UTF-8 is read as
 // ISO-8859-1 as a whole, so that each of its bytes is one character (tagvane-cli does the
 // same). Such a text cannot be turned back into the bytes: keep them beside it.
@@ -57,18 +48,6 @@ inline void ShowFieldText(QComboBox* box, const QString& text) {
     if (QLineEdit* edit = box->lineEdit()) {
         edit->setCursorPosition(0);
     }
-}
-
-// The part after the last "/".
-inline std::string FilePart(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Everything up to and including the last "/"; empty for a bare name.
-inline std::string FolderPart(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 inline std::string WithSlash(std::string folder) {

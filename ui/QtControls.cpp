@@ -125,13 +125,8 @@ TYear::TYear(::TYearEdit* edit) : TWidgetOf(edit) {
 
 std::string TYear::Text() const { return S(widget_->YearText()); }
 
-void TYear::SetText(const std::string& text) {
-    if (text.empty()) {
-        widget_->ClearYear();
-    } else {
-        widget_->ShowYear(Q(text));
-    }
-}
+void TYear::SetText(const std::string& text) { widget_->ShowYear(Q(text)); }
+void TYear::ClearYear() { widget_->ClearYear(); }
 
 void TYear::CheckYear() { widget_->CheckYear(); }
 

@@ -80,6 +80,7 @@ public:
     explicit TYear(::TYearEdit* edit);
     std::string Text() const override;
     void SetText(const std::string& text) override;
+    void ClearYear() override;
     void CheckYear() override;
 };
 

@@ -46,11 +46,13 @@ public:
     TNotify OnExit;  // the field lost the focus to another control of its window
 };
 
-// The Year field: four digit positions. What the program sets is given back unchanged (a
-// stored year such as "ab12" included) until the user types; then Text is four characters,
-// blanks for empty positions ("    " when empty, as after SetText("")).
+// The Year field: four digit positions. What the program sets (SetText) is given back
+// unchanged, a stored year such as "ab12" or "" included, until the user types; after the
+// user's typing or ClearYear, Text is four characters, blanks for empty positions.
 class TYearEdit : public TEdit {
 public:
+    // Empties all four positions: Text is "    ".
+    virtual void ClearYear() = 0;
     // Raises an error (and takes the focus) when what the user typed is half filled.
     virtual void CheckYear() = 0;
 };

@@ -72,7 +72,7 @@ class TEdit : public TEditOf<Forms::TEdit> {};
 class TYearEdit : public TEditOf<Forms::TYearEdit> {
 public:
     std::string Text() const override {
-        if (!typed_ && !text_.empty()) {
+        if (stored_) {
             return text_;
         }
         std::string text = text_.substr(0, 4);
@@ -80,10 +80,17 @@ public:
         return text;
     }
     void SetText(const std::string& text) override {
+        stored_ = true;
         typed_ = false;
         TEditOf::SetText(text);
     }
+    void ClearYear() override {
+        stored_ = false;
+        typed_ = false;
+        TEditOf::SetText(std::string());
+    }
     void Type(const std::string& text) {
+        stored_ = false;
         typed_ = true;
         TEditOf::SetText(text);
     }
@@ -97,6 +104,7 @@ public:
     }
 
 private:
+    bool stored_ = false;
     bool typed_ = false;
 };
 

@@ -153,7 +153,7 @@ void TForm1::ClearDisplay() {
     Edit1->SetText(std::string());
     Edit2->SetText(std::string());
     Edit3->SetText(std::string());
-    MaskEdit1->SetText(std::string());
+    MaskEdit1->ClearYear();
     Edit5->SetText(std::string());
     for (TLabel* label : {Label18, Label19, Label20, Label21, Label22, Label23, Label24, Label25,
                           Label26, Label27, Label28}) {

@@ -76,7 +76,7 @@ void TEdit::Command(WORD code) {
 
 std::string TYearEdit::Text() const {
     const std::string text = WindowText(hwnd_);
-    if (stored_ && !text.empty()) {
+    if (stored_) {
         return text;
     }
     std::string positions = text.substr(0, 4);
@@ -92,6 +92,18 @@ void TYearEdit::SetText(const std::string& text) {
     }
     programmatic_ = true;
     SetWindowTextW(hwnd_, Wide(text).c_str());
+    programmatic_ = false;
+    Fire(OnChange);
+}
+
+void TYearEdit::ClearYear() {
+    stored_ = false;
+    typed_ = false;
+    if (WindowText(hwnd_).empty()) {
+        return;
+    }
+    programmatic_ = true;
+    SetWindowTextW(hwnd_, L"");
     programmatic_ = false;
     Fire(OnChange);
 }

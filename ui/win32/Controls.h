@@ -78,6 +78,7 @@ public:
     explicit TYearEdit(std::function<void(const std::string&)> report) : report_(std::move(report)) {}
     std::string Text() const override;
     void SetText(const std::string& text) override;
+    void ClearYear() override;
     void Command(WORD code) override;
     void CheckYear() override;
     // True when Escape undid something.
