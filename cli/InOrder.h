@@ -34,22 +34,23 @@ int DefaultJobs();
 // itself). Empty when the path cannot be looked up.
 std::optional<std::string> FileIdentity(const std::string& path);
 
-template <typename Result>
+template <typename Result, typename Work>
 class TInOrderRun {
 public:
-    // Starts threads working on files with work(path, result). With sameFileInOrder, a file named
+    // Works on files with work(path, result) on threads threads: the calling thread (while it
+    // hands on, see HandOn) and threads - 1 started here. With sameFileInOrder, a file named
     // twice (by the same path or by two links) is worked on by one name after the other, in
     // argument order, so the second sees what the first did.
-    template <typename Work>
     TInOrderRun(const std::vector<std::string_view>& files, std::size_t threads, bool sameFileInOrder, Work& work)
         : files_(files),
+          work_(work),
           sameFileInOrder_(sameFileInOrder),
           chunkSize_(std::clamp<std::size_t>(files.size() / (threads * kChunksPerThread), 1, kMaxChunkSize)),
           chunkCount_((files.size() + chunkSize_ - 1) / chunkSize_),
           ring_(threads * kChunksPerThread) {
-        workers_.reserve(threads);
-        for (std::size_t t = 0; t < threads; ++t) {
-            workers_.emplace_back([this, &work] { WorkOn(work); });
+        workers_.reserve(threads - 1);
+        for (std::size_t t = 1; t < threads; ++t) {
+            workers_.emplace_back([this] { WorkOn(); });
         }
     }
 
@@ -66,15 +67,27 @@ public:
     TInOrderRun(const TInOrderRun&) = delete;
     TInOrderRun& operator=(const TInOrderRun&) = delete;
 
-    // Hands each result to emit(path, result) in argument order. An exception that a file's
-    // work raised is raised here, in its turn.
+    // Hands each result to emit(path, result) in argument order. While the next chunk to
+    // hand on is not done, the calling thread works on a later one, so the run does not hang
+    // on a thread the system keeps waiting. An exception that a file's work raised is raised
+    // here, in its turn.
     template <typename Emit>
     void HandOn(Emit& emit) {
         for (std::size_t c = 0; c < chunkCount_; ++c) {
             TChunk& chunk = Chunk(c);
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                headCue_.wait(lock, [&] { return chunk.done; });
+            for (;;) {
+                std::size_t later = 0;
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    if (chunk.done) {
+                        break;
+                    }
+                    if (!Claim(later)) {
+                        headCue_.wait(lock, [&] { return chunk.done; });
+                        break;
+                    }
+                }
+                WorkOnChunk(later);
             }
             // Done and not yet handed on: no thread touches the chunk now.
             for (std::size_t k = 0; k < chunk.count; ++k) {
@@ -98,7 +111,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kChunksPerThread = 2;  // chunks in flight per thread
+    static constexpr std::size_t kChunksPerThread = 4;  // chunks in flight per thread
     static constexpr std::size_t kMaxChunkSize = 32;
 
     struct TChunk {
@@ -162,59 +175,72 @@ private:
         }
     }
 
-    template <typename Work>
-    void WorkOn(Work& work) {
+    // Takes up the next chunk when there is one and room for it in the ring; with the lock.
+    bool Claim(std::size_t& c) {
+        if (next_ == chunkCount_ || next_ >= handedOn_ + ring_.size()) {
+            return false;
+        }
+        c = next_++;
+        return true;
+    }
+
+    void WorkOn() {
         for (;;) {
-            std::size_t c;
+            std::size_t c = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 Wait(lock, [&] { return next_ == chunkCount_ || next_ < handedOn_ + ring_.size(); });
-                if (stopping_ || next_ == chunkCount_) {
+                if (stopping_ || !Claim(c)) {
                     return;
                 }
-                c = next_++;
             }
-            // Until it is marked done, the chunk's slot in the ring is this thread's alone.
-            TChunk& chunk = Chunk(c);
-            chunk.first = c * chunkSize_;
-            const std::size_t count = std::min(chunkSize_, files_.size() - chunk.first);
-            chunk.count = count;
-            if (chunk.results.size() < count) {
-                chunk.results.resize(count);
-                chunk.errors.resize(count);
-            }
-            std::vector<std::optional<std::string>> identities;
-            if (sameFileInOrder_) {
-                identities = Register(c, chunk.first, count);
-            }
-            for (std::size_t k = 0; k < count; ++k) {
-                if (stopping_) {
-                    return;  // the caller gave up: no later file is worked on
-                }
-                const std::size_t i = chunk.first + k;
-                const bool tracked = sameFileInOrder_ && identities[k];
-                if (tracked && !WaitForEarlierNames(c, i, *identities[k])) {
-                    return;  // the caller gave up: no later file is worked on
-                }
-                chunk.errors[k] = nullptr;
-                try {
-                    work(std::string(files_[i]), chunk.results[k]);
-                } catch (...) {
-                    chunk.errors[k] = std::current_exception();
-                }
-                if (tracked) {
-                    Unregister(i, *identities[k]);
-                }
-            }
-            std::lock_guard<std::mutex> lock(mutex_);
-            chunk.done = true;
-            if (c == handedOn_) {
-                headCue_.notify_one();
+            if (!WorkOnChunk(c)) {
+                return;
             }
         }
     }
 
+    // Works on chunk c, which this thread took up; false when the run stops first.
+    bool WorkOnChunk(std::size_t c) {
+        // Until it is marked done, the chunk's slot in the ring is this thread's alone.
+        TChunk& chunk = Chunk(c);
+        chunk.first = c * chunkSize_;
+        const std::size_t count = std::min(chunkSize_, files_.size() - chunk.first);
+        chunk.count = count;
+        if (chunk.results.size() < count) {
+            chunk.results.resize(count);
+            chunk.errors.resize(count);
+        }
+        std::vector<std::optional<std::string>> identities;
+        if (sameFileInOrder_) {
+            identities = Register(c, chunk.first, count);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t i = chunk.first + k;
+            const bool tracked = sameFileInOrder_ && identities[k];
+            if (stopping_ || (tracked && !WaitForEarlierNames(c, i, *identities[k]))) {
+                return false;  // the caller gave up: no later file is worked on
+            }
+            chunk.errors[k] = nullptr;
+            try {
+                work_(std::string(files_[i]), chunk.results[k]);
+            } catch (...) {
+                chunk.errors[k] = std::current_exception();
+            }
+            if (tracked) {
+                Unregister(i, *identities[k]);
+            }
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        chunk.done = true;
+        if (c == handedOn_) {
+            headCue_.notify_one();
+        }
+        return true;
+    }
+
     const std::vector<std::string_view>& files_;
+    Work& work_;
     const bool sameFileInOrder_;
     const std::size_t chunkSize_;
     const std::size_t chunkCount_;
@@ -234,7 +260,7 @@ private:
 // Runs work(path, result) for each file, which fills in a result that may hold an earlier
 // file's, and hands the results to emit(path, result) in argument order, on jobs threads.
 // With one job (or one file) everything happens on the calling thread, one file after the
-// other.
+// other, and no other thread is started.
 template <typename Result, typename Work, typename Emit>
 void ForEachInOrder(const std::vector<std::string_view>& files, int jobs, bool sameFileInOrder, Work work,
                     Emit emit) {
@@ -248,7 +274,7 @@ void ForEachInOrder(const std::vector<std::string_view>& files, int jobs, bool s
         }
         return;
     }
-    TInOrderRun<Result> run(files, threads, sameFileInOrder, work);
+    TInOrderRun<Result, Work> run(files, threads, sameFileInOrder, work);
     run.HandOn(emit);
 }
 

@@ -14,17 +14,15 @@
 #include <unistd.h>
 #endif
 
+#include "CliRun.h"
 #include "TestUtil.h"
 
 namespace {
 
+using CliRun::Cli;
+using CliRun::CliIn;
 using TestUtil::Bytes;
 using TestUtil::TempDir;
-
-TestUtil::RunResult Cli(std::vector<std::string> args) {
-    args.insert(args.begin(), TAGVANE_CLI);
-    return TestUtil::Run(args);
-}
 
 Bytes Audio() { return Bytes(600, 0x55); }
 
@@ -70,15 +68,6 @@ TestUtil::RunResult CliWithOutput(const std::vector<std::string>& args, const st
     return result;
 }
 #endif
-
-// Runs with the current folder set to folder, so names can be given relative to it.
-TestUtil::RunResult CliIn(const std::filesystem::path& folder, const std::vector<std::string>& args) {
-    std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-    TestUtil::RunResult result = Cli(args);
-    std::filesystem::current_path(before);
-    return result;
-}
 
 }  // namespace
 

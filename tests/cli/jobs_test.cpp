@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include "CliRun.h"
 #include "TestUtil.h"
 #include "analysis/MP3Tools.h"
 
@@ -16,25 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using CliRun::Cli;
+using CliRun::CliIn;
 using TestUtil::Bytes;
 using TestUtil::TempDir;
 
-TestUtil::RunResult Cli(std::vector<std::string> args) {
-    args.insert(args.begin(), TAGVANE_CLI);
-    return TestUtil::Run(args);
-}
-
 #ifndef _WIN32
 // Linux rule: the mixes hold permission bits, symbolic and hard links.
-
-// Runs tagvane-cli in folder, so the paths in its output are the same in every copy.
-TestUtil::RunResult CliIn(const fs::path& folder, std::vector<std::string> args) {
-    fs::path before = fs::current_path();
-    fs::current_path(folder);
-    TestUtil::RunResult result = Cli(std::move(args));
-    fs::current_path(before);
-    return result;
-}
 
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& files) {
     args.insert(args.end(), files.begin(), files.end());
