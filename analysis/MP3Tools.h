@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -103,8 +104,8 @@ enum class TUpdateResult { Written, NoFile, NotWritable };
 // Reads the file's tag (the empty record when it has none), passes it to edit, and writes
 // what edit gives back, all through one open. NoFile and NotWritable write nothing; errors
 // as ReadTag and WriteTag raise them.
-template <typename Edit>
-TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly, Edit edit);
+TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly,
+                        const std::function<TTagData(const TTagData&)>& edit);
 
 // ---------------------------------------------------------------------------
 // Stream records
@@ -198,21 +199,5 @@ std::int32_t FindAudioStart(const std::string& path);
 // Searches from info.HeaderPos, with at most tries candidates, up to 32000 bytes past the
 // audio start; true when one was accepted.
 bool ScanFrameHeader(TMpegInfo& info, const std::string& path, std::int32_t tries);
-
-// ---------------------------------------------------------------------------
-// Implementation detail of UpdateTag.
-
-namespace Detail {
-TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly,
-                        TTagData (*edit)(const TTagData&, void*), void* context);
-}
-
-template <typename Edit>
-TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly, Edit edit) {
-    auto call = [](const TTagData& tag, void* context) -> TTagData {
-        return (*static_cast<Edit*>(context))(tag);
-    };
-    return Detail::UpdateTag(path, ClearReadOnly, call, &edit);
-}
 
 }  // namespace MP3Tools

@@ -53,7 +53,9 @@ std::optional<TFile> OpenWritable(const std::string& path, bool ClearReadOnly, T
             throw;
         }
         if (!EnsureWritable(path, ClearReadOnly)) {
-            why = Platform::ReadOnlyAttribute(path) ? TUpdateResult::NotWritable : TUpdateResult::NoFile;
+            // Attributes that can be read mean the file is there but may not be written.
+            const bool exists = Platform::ReadOnlyAttribute(path).has_value();
+            why = exists ? TUpdateResult::NotWritable : TUpdateResult::NoFile;
             return std::nullopt;
         }
         file.emplace(path, TFile::Access::ReadWrite);
@@ -155,10 +157,8 @@ void PlayFile(const std::string& path) {
     }
 }
 
-namespace Detail {
-
 TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly,
-                        TTagData (*edit)(const TTagData&, void*), void* context) {
+                        const std::function<TTagData(const TTagData&)>& edit) {
     TUpdateResult why = TUpdateResult::Written;
     std::optional<TFile> file = OpenWritable(path, ClearReadOnly, why);
     if (!file) {
@@ -166,10 +166,8 @@ TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly,
     }
     TTagData existing;
     bool tagged = ReadBlock(*file, existing);
-    WriteBlock(*file, edit(existing, context), tagged);
+    WriteBlock(*file, edit(existing), tagged);
     return TUpdateResult::Written;
 }
-
-}  // namespace Detail
 
 }  // namespace MP3Tools

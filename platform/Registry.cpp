@@ -445,6 +445,18 @@ bool TRegistry::KeyExists(std::int64_t id) {
     return stmt.Bind(1, id).Step();
 }
 
+template <typename Body>
+TRegStatus TRegistry::InKey(std::int64_t id, bool write, Body body) {
+    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
+    TTransaction txn(conn, write ? TTransaction::Kind::Write : TTransaction::Kind::Read);
+    if (!KeyExists(id)) {
+        return TRegStatus::KeyDeleted;
+    }
+    const TRegStatus status = body(conn);
+    txn.Commit();
+    return status;
+}
+
 TRegStatus TRegistry::Walk(std::int64_t from, const std::string& path, bool create, std::int64_t& id) {
     std::vector<std::string> names;
     if (!SplitPath(path, names)) {
@@ -476,19 +488,11 @@ TRegStatus TRegistry::CreateKey(const TRegKey& parent, const std::string& path, 
     if (!writable_ || !parent.writable_) {
         return TRegStatus::AccessDenied;
     }
-    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
     std::int64_t id = 0;
-    TRegStatus status;
-    {
-        // Most openings find every key there: a read, which does not wait for writers.
-        TTransaction txn(conn, TTransaction::Kind::Read);
-        status = KeyExists(parent.id_) ? Walk(parent.id_, path, false, id) : TRegStatus::KeyDeleted;
-        txn.Commit();
-    }
+    // Most openings find every key there: a read, which does not wait for writers.
+    TRegStatus status = InKey(parent.id_, false, [&](TConn&) { return Walk(parent.id_, path, false, id); });
     if (status == TRegStatus::NotFound) {
-        TTransaction txn(conn, TTransaction::Kind::Write);
-        status = KeyExists(parent.id_) ? Walk(parent.id_, path, true, id) : TRegStatus::KeyDeleted;
-        txn.Commit();
+        status = InKey(parent.id_, true, [&](TConn&) { return Walk(parent.id_, path, true, id); });
     }
     if (status == TRegStatus::Success) {
         key.id_ = id;
@@ -515,10 +519,7 @@ TRegStatus TRegistry::OpenKey(const TRegKey& parent, const std::string& path, TR
                  : names.empty()          ? TRegStatus::Success
                                           : TRegStatus::NotFound;
     } else {
-        TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
-        TTransaction txn(conn, TTransaction::Kind::Read);
-        status = KeyExists(parent.id_) ? Walk(parent.id_, path, false, id) : TRegStatus::KeyDeleted;
-        txn.Commit();
+        status = InKey(parent.id_, false, [&](TConn&) { return Walk(parent.id_, path, false, id); });
     }
     if (status == TRegStatus::Success) {
         key.id_ = id;
@@ -543,24 +544,20 @@ TRegStatus TRegistry::QueryValue(const TRegKey& key, const std::string& name, st
     if (Empty()) {
         return TRegStatus::NotFound;
     }
-    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
-    TTransaction txn(conn, TTransaction::Kind::Read);
-    if (!KeyExists(key.id_)) {
-        return TRegStatus::KeyDeleted;
-    }
-    TStatement stmt(conn, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
-    if (!stmt.Bind(1, key.id_).Bind(2, Fold(name)).Step()) {
-        return TRegStatus::NotFound;
-    }
-    info.Type = static_cast<std::uint32_t>(stmt.Int(0));
-    std::vector<std::uint8_t> stored = stmt.Bytes(1);
-    info.Size = stored.size();
-    txn.Commit();
-    if (info.Size > capacity) {
-        return TRegStatus::MoreData;
-    }
-    data = std::move(stored);
-    return TRegStatus::Success;
+    return InKey(key.id_, false, [&](TConn& conn) {
+        TStatement stmt(conn, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
+        if (!stmt.Bind(1, key.id_).Bind(2, Fold(name)).Step()) {
+            return TRegStatus::NotFound;
+        }
+        info.Type = static_cast<std::uint32_t>(stmt.Int(0));
+        std::vector<std::uint8_t> stored = stmt.Bytes(1);
+        info.Size = stored.size();
+        if (info.Size > capacity) {
+            return TRegStatus::MoreData;
+        }
+        data = std::move(stored);
+        return TRegStatus::Success;
+    });
 }
 
 TRegStatus TRegistry::SetValue(const TRegKey& key, const std::string& name, std::uint32_t type,
@@ -571,18 +568,14 @@ TRegStatus TRegistry::SetValue(const TRegKey& key, const std::string& name, std:
     if (!writable_ || !key.writable_) {
         return TRegStatus::AccessDenied;
     }
-    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
-    TTransaction txn(conn, TTransaction::Kind::Write);
-    if (!KeyExists(key.id_)) {
-        return TRegStatus::KeyDeleted;
-    }
-    TStatement stmt(conn,
-                    "INSERT INTO vals(key, name, fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
-                    "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
-    stmt.Bind(1, key.id_).Bind(2, name).Bind(3, Fold(name)).Bind(4, static_cast<std::int64_t>(type));
-    stmt.Bind(5, data.data(), data.size()).Step();
-    txn.Commit();
-    return TRegStatus::Success;
+    return InKey(key.id_, true, [&](TConn& conn) {
+        TStatement stmt(conn,
+                        "INSERT INTO vals(key, name, fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
+                        "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+        stmt.Bind(1, key.id_).Bind(2, name).Bind(3, Fold(name)).Bind(4, static_cast<std::int64_t>(type));
+        stmt.Bind(5, data.data(), data.size()).Step();
+        return TRegStatus::Success;
+    });
 }
 
 TRegStatus TRegistry::QueryInfoKey(const TRegKey& key, TRegKeyInfo& info) {
@@ -593,22 +586,18 @@ TRegStatus TRegistry::QueryInfoKey(const TRegKey& key, TRegKeyInfo& info) {
     if (Empty()) {
         return TRegStatus::Success;
     }
-    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
-    TTransaction txn(conn, TTransaction::Kind::Read);
-    if (!KeyExists(key.id_)) {
-        return TRegStatus::KeyDeleted;
-    }
-    TStatement keys(conn, "SELECT count(*), coalesce(max(length(name)), 0) FROM keys WHERE parent = ?1");
-    if (keys.Bind(1, key.id_).Step()) {
-        info.SubKeys = static_cast<std::size_t>(keys.Int(0));
-        info.MaxSubKeyLength = static_cast<std::size_t>(keys.Int(1));
-    }
-    TStatement vals(conn, "SELECT count(*) FROM vals WHERE key = ?1");
-    if (vals.Bind(1, key.id_).Step()) {
-        info.Values = static_cast<std::size_t>(vals.Int(0));
-    }
-    txn.Commit();
-    return TRegStatus::Success;
+    return InKey(key.id_, false, [&](TConn& conn) {
+        TStatement keys(conn, "SELECT count(*), coalesce(max(length(name)), 0) FROM keys WHERE parent = ?1");
+        if (keys.Bind(1, key.id_).Step()) {
+            info.SubKeys = static_cast<std::size_t>(keys.Int(0));
+            info.MaxSubKeyLength = static_cast<std::size_t>(keys.Int(1));
+        }
+        TStatement vals(conn, "SELECT count(*) FROM vals WHERE key = ?1");
+        if (vals.Bind(1, key.id_).Step()) {
+            info.Values = static_cast<std::size_t>(vals.Int(0));
+        }
+        return TRegStatus::Success;
+    });
 }
 
 TRegStatus TRegistry::EnumKey(const TRegKey& key, std::size_t index, std::string& name) {
@@ -619,18 +608,14 @@ TRegStatus TRegistry::EnumKey(const TRegKey& key, std::size_t index, std::string
     if (Empty()) {
         return TRegStatus::NoMoreItems;
     }
-    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
-    TTransaction txn(conn, TTransaction::Kind::Read);
-    if (!KeyExists(key.id_)) {
-        return TRegStatus::KeyDeleted;
-    }
-    TStatement stmt(conn, "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
-    if (!stmt.Bind(1, key.id_).Bind(2, static_cast<std::int64_t>(index)).Step()) {
-        return TRegStatus::NoMoreItems;
-    }
-    name = stmt.Text(0);
-    txn.Commit();
-    return TRegStatus::Success;
+    return InKey(key.id_, false, [&](TConn& conn) {
+        TStatement stmt(conn, "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
+        if (!stmt.Bind(1, key.id_).Bind(2, static_cast<std::int64_t>(index)).Step()) {
+            return TRegStatus::NoMoreItems;
+        }
+        name = stmt.Text(0);
+        return TRegStatus::Success;
+    });
 }
 
 TRegStatus TRegistry::DeleteKey(const TRegKey& parent, const std::string& name) {
@@ -643,24 +628,20 @@ TRegStatus TRegistry::DeleteKey(const TRegKey& parent, const std::string& name) 
     if (!writable_ || !parent.writable_) {
         return TRegStatus::AccessDenied;
     }
-    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
-    TTransaction txn(conn, TTransaction::Kind::Write);
-    if (!KeyExists(parent.id_)) {
-        return TRegStatus::KeyDeleted;
-    }
-    std::int64_t id = 0;
-    TRegStatus status = Walk(parent.id_, name, false, id);
-    if (status != TRegStatus::Success) {
-        return status;
-    }
-    TStatement children(conn, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
-    if (children.Bind(1, id).Step()) {
-        return TRegStatus::AccessDenied;
-    }
-    TStatement(conn, "DELETE FROM vals WHERE key = ?1").Bind(1, id).Step();
-    TStatement(conn, "DELETE FROM keys WHERE id = ?1").Bind(1, id).Step();
-    txn.Commit();
-    return TRegStatus::Success;
+    return InKey(parent.id_, true, [&](TConn& conn) {
+        std::int64_t id = 0;
+        const TRegStatus status = Walk(parent.id_, name, false, id);
+        if (status != TRegStatus::Success) {
+            return status;
+        }
+        TStatement children(conn, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+        if (children.Bind(1, id).Step()) {
+            return TRegStatus::AccessDenied;  // a key with subkeys is not deleted
+        }
+        TStatement(conn, "DELETE FROM vals WHERE key = ?1").Bind(1, id).Step();
+        TStatement(conn, "DELETE FROM keys WHERE id = ?1").Bind(1, id).Step();
+        return TRegStatus::Success;
+    });
 }
 
 }  // namespace Platform

@@ -147,6 +147,10 @@ private:
     bool Empty() const noexcept { return db_ == nullptr || empty_; }
     TRegStatus Walk(std::int64_t from, const std::string& path, bool create, std::int64_t& id);
     bool KeyExists(std::int64_t id);
+    // Runs body(connection) in a read or write transaction in which the key still exists
+    // (KeyDeleted when it does not), and commits when body returns.
+    template <typename Body>
+    TRegStatus InKey(std::int64_t id, bool write, Body body);
     std::string path_;
     int busyTimeoutMs_;
     sqlite3* db_ = nullptr;
