@@ -12,6 +12,7 @@
 #include "analysis/MP3Tools.h"
 #include "analysis/MpegDetail.h"
 #include "analysis/TagBlock.h"
+#include "platform/Ascii.h"
 
 namespace MP3Tools {
 
@@ -21,13 +22,7 @@ namespace {
 
 // Compares four bytes with an ASCII tag, folding only the letters A-Z and a-z.
 bool SameLetters(const std::uint8_t* bytes, const char* tag) {
-    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    for (int i = 0; i < 4; ++i) {
-        if (fold(bytes[i]) != fold(static_cast<unsigned char>(tag[i]))) {
-            return false;
-        }
-    }
-    return true;
+    return Platform::SameIgnoringAsciiCase(std::string_view(reinterpret_cast<const char*>(bytes), 4), tag);
 }
 
 }  // namespace

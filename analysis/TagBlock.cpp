@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
+
+#include "platform/Ascii.h"
 
 namespace MP3Tools {
 
@@ -88,8 +91,7 @@ void PutText(TTagBlock& block, int offset, const std::string& text) {
 }  // namespace
 
 bool IsTagMarker(const std::uint8_t* bytes) {
-    auto upper = [](std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
-    return upper(bytes[0]) == 'T' && upper(bytes[1]) == 'A' && upper(bytes[2]) == 'G';
+    return Platform::SameIgnoringAsciiCase(std::string_view(reinterpret_cast<const char*>(bytes), 3), "TAG");
 }
 
 void DecodeTagBlock(const TTagBlock& block, TTagData& tag) {

@@ -10,10 +10,15 @@
 
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "Version.h"
 
 namespace Cli {
 
 namespace {
+
+constexpr const char* kLicence =
+    "Copyright (c) 2026 the Tagvane developers\n"
+    "MIT licence: free to use, copy, change and pass on, with no warranty.\n";
 
 constexpr const char* kUsage =
     "Usage:\n"
@@ -147,7 +152,7 @@ int RunProgram(std::vector<std::string_view> args, TOutput& out) {
         return kExitOk;
     }
     if (name == "--version") {
-        out.Add("tagvane-cli 1.0.0\n");
+        out.Add("tagvane-cli " + std::string(kTagvaneVersion) + "\n" + kLicence);
         return kExitOk;
     }
     for (const TCommand& command : Commands()) {

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,15 +16,6 @@ extern char** environ;
 namespace Platform {
 
 namespace {
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* user = ::getpwuid(::geteuid());
-        home = user != nullptr ? user->pw_dir : "/";
-    }
-    return home;
-}
 
 // Quoting of one argument of an Exec key: inside double quotes, ", `, $ and \ take a
 // backslash; a literal % is written %% so it is not read as a field code.
@@ -55,20 +45,6 @@ std::string EscapeString(const std::string& value) {
     return escaped;
 }
 
-void WriteAll(int fd, const std::string& text, const std::string& path) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            throw EFileError(n < 0 ? errno : EIO, path, "Cannot write");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
-
 }  // namespace
 
 std::string DesktopEntryFolder() {
@@ -91,40 +67,6 @@ std::string DesktopEntryText(const std::string& programPath) {
            "Terminal=false\n"
            "Categories=AudioVideo;Audio;\n"
            "MimeType=audio/mpeg;\n";
-}
-
-void WriteFileReplacing(const std::string& folder, const std::string& name, const std::string& text) {
-    const std::string path = folder + "/" + name;
-    if (!MakeFolders(folder)) {
-        throw EFileError(errno != 0 ? errno : ENOTDIR, folder, "Cannot create the folder");
-    }
-    // A leading dot and no ".desktop" ending keep readers from taking the half-written file.
-    std::string temp = folder + "/." + name + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        throw EFileError(errno, path, "Cannot write");
-    }
-    try {
-        WriteAll(fd, text, path);
-        if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) {
-            throw EFileError(errno, path, "Cannot write");
-        }
-        int rc = ::close(fd);
-        fd = -1;
-        if (rc != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-            throw EFileError(errno, path, "Cannot write");
-        }
-    } catch (...) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        ::unlink(temp.c_str());
-        throw;
-    }
-}
-
-bool RemoveFile(const std::string& path) noexcept {
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 void RefreshDesktopDatabase(const std::string& folder) noexcept {

@@ -21,14 +21,6 @@ std::string DesktopExecValue(const std::string& programPath);
 // The whole entry for programPath.
 std::string DesktopEntryText(const std::string& programPath);
 
-// Writes text as folder/name: into a temporary file of that folder, then renamed over the
-// old one, so a reader sees the old or the new file, never half of one. Creates the folder
-// when missing. Raises EFileError.
-void WriteFileReplacing(const std::string& folder, const std::string& name, const std::string& text);
-
-// Deletes a file; false when it could not be deleted (a missing file counts as deleted).
-bool RemoveFile(const std::string& path) noexcept;
-
 // Runs "update-desktop-database -q folder" when the program is on PATH, by an argument
 // vector without a shell, and waits for it. Its failure is ignored: the entry still works
 // for programs that read the folder themselves.

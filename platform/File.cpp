@@ -1,4 +1,5 @@
 #include "platform/File.h"
+#include "platform/FolderSearch.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -236,6 +237,59 @@ bool ClearReadOnlyAttribute(const std::string& path) noexcept {
         return false;
     }
     return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+namespace {
+
+void WriteAll(int fd, const std::string& text, const std::string& path) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            throw EFileError(n < 0 ? errno : EIO, path, "Cannot write");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+void WriteFileReplacing(const std::string& folder, const std::string& name, const std::string& text) {
+    const std::string path = folder + "/" + name;
+    if (!MakeFolders(folder)) {
+        throw EFileError(errno != 0 ? errno : ENOTDIR, folder, "Cannot create the folder");
+    }
+    // A leading dot and another ending keep readers of the folder from taking the
+    // half-written file.
+    std::string temp = folder + "/." + name + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        throw EFileError(errno, path, "Cannot write");
+    }
+    try {
+        WriteAll(fd, text, path);
+        if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) {
+            throw EFileError(errno, path, "Cannot write");
+        }
+        int rc = ::close(fd);
+        fd = -1;
+        if (rc != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+            throw EFileError(errno, path, "Cannot write");
+        }
+    } catch (...) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        ::unlink(temp.c_str());
+        throw;
+    }
+}
+
+bool RemoveFile(const std::string& path) noexcept {
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 }  // namespace Platform

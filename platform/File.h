@@ -2,6 +2,7 @@
 // error code (errno on Linux, the Win32 error code on Windows). Paths are UTF-8 on Windows.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -35,7 +36,7 @@ private:
 inline constexpr int kEndOfFileCode = 38;        // ERROR_HANDLE_EOF
 inline constexpr int kNotRegularFileCode = 50;   // ERROR_NOT_SUPPORTED
 #else
-inline constexpr int kEndOfFileCode = 61;        // ENODATA on Linux
+inline constexpr int kEndOfFileCode = ENODATA;
 inline constexpr int kNotRegularFileCode = 124;  // EMEDIUMTYPE on Linux
 #endif
 
@@ -95,6 +96,14 @@ private:
     std::int64_t sizeAtOpen_ = 0;
     unsigned modeAtOpen_ = 0;
 };
+
+// Writes text as folder/name: into a temporary file of that folder, then renamed over the
+// old one, so a reader sees the old or the new file, never half of one. Creates the folder
+// when missing. Raises EFileError.
+void WriteFileReplacing(const std::string& folder, const std::string& name, const std::string& text);
+
+// Deletes a file; false when it could not be deleted (a missing file counts as deleted).
+bool RemoveFile(const std::string& path) noexcept;
 
 // True when something other than a folder exists at path (a regular file, but also a
 // device or a FIFO, which TFile then refuses); follows symbolic links.

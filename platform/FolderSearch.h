@@ -69,6 +69,10 @@ std::string ParentFolder(const std::string& path);
 // path exists and is not read-only.
 bool PathWritable(const std::string& path) noexcept;
 
+// The user's home folder, without a final separator: HOME, else the password database's
+// entry ("/" when neither has one); on Windows USERPROFILE.
+std::string HomeFolder();
+
 // Creates the folder and every missing parent (new folders get mode 0700) where the
 // parent is writable by PathWritable; true when the folder is there afterwards.
 bool MakeFolders(const std::string& folder) noexcept;

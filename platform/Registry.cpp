@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/Ascii.h"
 #include "platform/FolderSearch.h"
 
 #include <chrono>
@@ -7,7 +8,6 @@
 #include <cstring>
 #include <thread>
 #include <unordered_map>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,15 +49,7 @@ PRAGMA user_version = 1;
 )sql";
 static_assert(kApplicationId == 1416066609);
 
-std::string Fold(const std::string& name) {
-    std::string folded = name;
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return folded;
-}
+std::string Fold(const std::string& name) { return AsciiLower(name); }
 
 // The names of a key path joined by "\"; empty when any name is empty.
 bool SplitPath(const std::string& path, std::vector<std::string>& names) {
@@ -300,18 +292,8 @@ ERegistryStoreError::ERegistryStoreError(const std::string& path, const std::str
     : std::runtime_error("Cannot use the settings store \"" + path + "\": " + what), path_(path) {}
 
 std::string RegistryStorePath() {
-    std::string config;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
-        config = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || home[0] == '\0') {
-            const passwd* user = ::getpwuid(::geteuid());
-            home = user != nullptr ? user->pw_dir : "/";
-        }
-        config = std::string(home) + "/.config";
-    }
+    const std::string config = xdg != nullptr && xdg[0] == '/' ? std::string(xdg) : HomeFolder() + "/.config";
     return config + "/tagvane/registry.sqlite3";
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "platform/Ascii.h"
 #include "platform/FolderSearch.h"
 
 namespace DirTools {
@@ -32,8 +33,6 @@ std::string WithSeparator(const std::string& folder) {
     return !folder.empty() && folder.back() == kFolderSeparator ? folder : folder + kFolderSeparator;
 }
 
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The name matches "*.<extension>" with letter case ignored; "*" as extension matches all.
 // Matched here on the entry's own name on both systems, so a Windows short-name alias
 // ("SONG~1.MP3" of "song.mp3x") never brings in a file with another extension.
@@ -48,12 +47,7 @@ bool MatchesExtension(const std::string& name, const std::string& extension) {
     if (name[start - 1] != '.') {
         return false;
     }
-    for (std::size_t i = 0; i < extension.size(); ++i) {
-        if (FoldCase(name[start + i]) != FoldCase(extension[i])) {
-            return false;
-        }
-    }
-    return true;
+    return Platform::SameIgnoringAsciiCase(std::string_view(name).substr(start), extension);
 }
 
 }  // namespace

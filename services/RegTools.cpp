@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/File.h"
 #include "platform/Registry.h"
 #ifndef _WIN32
 #include "platform/DesktopEntry.h"

@@ -17,6 +17,7 @@
 #include "Dialogs.h"
 #include "MainText.h"
 #include "ui/forms/Guard.h"
+#include "Version.h"
 
 // The pictures live in this static library's resources; the linker keeps them only when
 // something refers to them. Q_INIT_RESOURCE must be called from the global namespace.
@@ -171,7 +172,9 @@ void TForm4::createLabels() {
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
-    Label1->setText("Tagvane 1.0.0 (14 March 2026)");
+    Label1->setText(QString("Tagvane %1 (%2)")
+                        .arg(QLatin1String(kTagvaneVersion.data(), qsizetype(kTagvaneVersion.size())),
+                             QLatin1String(kTagvaneReleaseDate.data(), qsizetype(kTagvaneReleaseDate.size()))));
     Label1->adjustSize();
     Label2 = MakeLabel(FlatPanel1, "Label2", "written by the quillfen team", 32);
     Label6 = MakeLabel(FlatPanel1, "Label6", "based on Tagvane 0.9 by quillfen", 56);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/FolderSearch.h"
 #include "platform/win/Wide.h"
 
 namespace Platform {
@@ -239,6 +240,36 @@ bool ClearReadOnlyAttribute(const std::string& path) noexcept {
     // Files only: a folder's read-only attribute means something else to Explorer.
     constexpr DWORD kNoFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNoFile) == 0 && ClearReadOnly(wide, attributes);
+}
+
+void WriteFileReplacing(const std::string& folder, const std::string& name, const std::string& text) {
+    const std::string path = folder + "\\" + name;
+    if (!MakeFolders(folder)) {
+        throw EFileError(static_cast<int>(::GetLastError()), folder, "Cannot create the folder");
+    }
+    // A leading dot keeps readers of the folder from taking the half-written file.
+    const std::string temp = folder + "\\." + name + ".new";
+    const std::wstring wideTemp = Win::WidePath(temp);
+    HANDLE handle = ::CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        throw EFileError(static_cast<int>(::GetLastError()), path, "Cannot write");
+    }
+    DWORD written = 0;
+    const bool ok = ::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
+                    written == text.size() && ::FlushFileBuffers(handle) != 0;
+    const DWORD writeError = ::GetLastError();
+    const bool closed = ::CloseHandle(handle) != 0;
+    if (!ok || !closed ||
+        ::MoveFileExW(wideTemp.c_str(), Win::WidePath(path).c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+        const DWORD error = !ok ? writeError : ::GetLastError();
+        ::DeleteFileW(wideTemp.c_str());
+        throw EFileError(static_cast<int>(error), path, "Cannot write");
+    }
+}
+
+bool RemoveFile(const std::string& path) noexcept {
+    return ::DeleteFileW(Win::WidePath(path).c_str()) != 0 || ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace Platform

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "platform/win/Wide.h"
 
 namespace Platform {
@@ -88,6 +90,11 @@ bool MakeFolders(const std::string& folder) noexcept {
         return false;
     }
     return ::CreateDirectoryW(wide.c_str(), nullptr) != 0 || ::GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+std::string HomeFolder() {
+    const wchar_t* profile = ::_wgetenv(L"USERPROFILE");
+    return profile != nullptr && profile[0] != L'\0' ? Win::Utf8(profile) : std::string("C:\\");
 }
 
 }  // namespace Platform

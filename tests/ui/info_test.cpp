@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "FakeDialogs.h"
+#include "Version.h"
 #include "frmInfo.h"
 
 class InfoTest : public QObject {
@@ -148,7 +149,10 @@ void InfoTest::pictures() {
     QVERIFY(picture);
     QCOMPARE(picture->geometry(), geometry);
     QCOMPARE(picture->pixmap().size(), geometry.size());
-    QCOMPARE(form_->Label1->text().left(13), QString("Tagvane 1.0.0"));
+    QCOMPARE(form_->Label1->text(), QString("Tagvane %1 (%2)")
+                                        .arg(QString::fromLatin1(kTagvaneVersion.data(), qsizetype(kTagvaneVersion.size())),
+                                             QString::fromLatin1(kTagvaneReleaseDate.data(),
+                                                                 qsizetype(kTagvaneReleaseDate.size()))));
 }
 
 void InfoTest::linksOpenTheirTargets_data() {

@@ -1,4 +1,5 @@
 // TForm3's and TForm4's windows on Win32.
+#include "Version.h"
 #include "ui/forms/Guard.h"
 #include "ui/win32/Forms.h"
 
@@ -83,7 +84,7 @@ void TAboutWindow::CreatePanel(Forms::IDialogs& dialogs) {
     const auto label = [this](const char* name, const std::string& text, int x, int y) {
         return Add(name, L"STATIC", text, SS_LEFT | SS_NOPREFIX, {kPanelX + x, kPanelY + y, 250 - x - 2, 14});
     };
-    label("Label1", "Tagvane 1.0.0 (14 March 2026)", 36, 16);
+    label("Label1", "Tagvane " + std::string(kTagvaneVersion) + " (" + std::string(kTagvaneReleaseDate) + ")", 36, 16);
     label("Label2", "written by the quillfen team", 19, 32);
     label("Label6", "based on Tagvane 0.9 by quillfen", 24, 56);
     label("Label3", "with thanks to Ada Example and", 38, 72);
