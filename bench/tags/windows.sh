@@ -14,6 +14,8 @@
 # relative names per process, run from inside the corpus folder; the Linux rows take the same
 # batches, and one more row the whole list in one process. A persistent Wine server is started
 # first, as the tests do, so the rows measure the program and not Wine's start-up of the prefix.
+# Under Wine every file operation is a request to the one Wine server; the --jobs 1 rows show
+# the program on one thread beside its default threads.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,17 +56,21 @@ batches() {
 }
 batches "$work/linux-tag" "$linux" tag
 batches "$work/wine-tag" "$wine_run" "$exe" tag
+batches "$work/wine-tag-1" "$wine_run" "$exe" tag --jobs 1
 batches "$work/linux-write" "$linux" write --title X
 batches "$work/wine-write" "$wine_run" "$exe" write --title X
+batches "$work/wine-write-1" "$wine_run" "$exe" write --jobs 1 --title X
 refresh="rm -rf $work/w && cp -a $work/r $work/w && sync"
 whole="cd $work/r && $linux tag *.mp3 >/dev/null"
 
 hyperfine --runs "$runs" --warmup 1 --style basic --export-markdown "$work/read.md" \
     -n "linux, one process" "$whole" \
     -n "linux, batches of 2000" "$work/linux-tag $work/r" \
-    -n "wine, batches of 2000" "$work/wine-tag $work/r" >/dev/null
+    -n "wine, batches of 2000" "$work/wine-tag $work/r" \
+    -n "wine, batches of 2000, --jobs 1" "$work/wine-tag-1 $work/r" >/dev/null
 hyperfine --runs "$runs" --warmup 1 --style basic --prepare "$refresh" --export-markdown "$work/write.md" \
     -n "linux, batches of 2000" "$work/linux-write $work/w" \
-    -n "wine, batches of 2000" "$work/wine-write $work/w" >/dev/null
+    -n "wine, batches of 2000" "$work/wine-write $work/w" \
+    -n "wine, batches of 2000, --jobs 1" "$work/wine-write-1 $work/w" >/dev/null
 echo "tag over $files files"; cat "$work/read.md"; echo
 echo "write --title X over $files files"; cat "$work/write.md"

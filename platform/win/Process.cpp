@@ -29,8 +29,12 @@ std::vector<std::string> ProgramArguments(int, char**) {
 void PrepareStandardStreams() noexcept {
     std::fflush(stdout);
     std::fflush(stderr);
-    ::_setmode(::_fileno(stdout), _O_BINARY);
-    ::_setmode(::_fileno(stderr), _O_BINARY);
+    for (FILE* stream : {stdout, stderr}) {
+        int fd = ::_fileno(stream);
+        if (fd >= 0) {  // a stream the program was started without has none
+            ::_setmode(fd, _O_BINARY);
+        }
+    }
     // A console shows the UTF-8 bytes as characters; files and pipes get them as they are.
     DWORD mode = 0;
     if (::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||
