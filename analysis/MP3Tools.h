@@ -54,6 +54,10 @@ struct TTagData {
 // Empties every text and clears Present.
 void ClearTag(TTagData& tag);
 
+// A template written to many files: each text of filled that is not empty replaces that
+// text of tag; an empty one keeps the file's own value. Id and Present stay tag's.
+TTagData ApplyTemplate(const TTagData& tag, const TTagData& filled);
+
 // A tag text that is not a number ("'ab' is not a valid integer value").
 class EConvertError : public std::runtime_error {
 public:

@@ -33,6 +33,23 @@ const std::array<std::string_view, kGenreCount> GenreNames = {
 
 void ClearTag(TTagData& tag) { tag = TTagData{}; }
 
+TTagData ApplyTemplate(const TTagData& tag, const TTagData& filled) {
+    TTagData merged = tag;
+    auto take = [](auto& field, const auto& text) {
+        if (!text.empty()) {
+            field = text;
+        }
+    };
+    take(merged.Title, filled.Title);
+    take(merged.Artist, filled.Artist);
+    take(merged.Album, filled.Album);
+    take(merged.Year, filled.Year);
+    take(merged.Comment, filled.Comment);
+    take(merged.Genre, filled.Genre);
+    take(merged.Track, filled.Track);
+    return merged;
+}
+
 void FillGenreList(std::vector<std::string>& list) {
     for (std::string_view name : GenreNames) {
         list.emplace_back(name);

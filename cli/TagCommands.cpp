@@ -8,6 +8,7 @@
 #include "analysis/MP3Tools.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "platform/Ascii.h"
 
 namespace Cli {
 
@@ -81,35 +82,29 @@ std::optional<std::string> ValidTrack(const std::string& text) {
 
 // The table's spelling of a genre name given in any letter case; "-" for none.
 std::optional<std::string> ValidGenre(const std::string& text) {
-    auto fold = [](std::string s) {
-        for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
     for (std::string_view name : MP3Tools::GenreNames) {
-        if (fold(std::string(name)) == fold(text)) {
+        if (Platform::SameIgnoringAsciiCase(name, text)) {
             return std::string(name);
         }
     }
     return std::nullopt;
 }
 
-// Replaces the fields given non-empty in options; the others keep the file's values.
-TTagData Merge(const TTagData& existing, const std::map<std::string, std::string>& fields) {
-    TTagData tag = existing;
-    auto take = [&](const char* option, auto& field) {
+// The template of the options: a field not given stays empty and so keeps each file's value.
+TTagData Template(const std::map<std::string, std::string>& fields) {
+    auto given = [&](const char* option) {
         auto it = fields.find(option);
-        if (it != fields.end() && !it->second.empty()) {
-            field = it->second;
-        }
+        return it != fields.end() ? it->second : std::string();
     };
-    take("title", tag.Title);
-    take("artist", tag.Artist);
-    take("album", tag.Album);
-    take("year", tag.Year);
-    take("comment", tag.Comment);
-    take("genre", tag.Genre);
-    take("track", tag.Track);
-    return tag;
+    TTagData filled;
+    filled.Title = given("title");
+    filled.Artist = given("artist");
+    filled.Album = given("album");
+    filled.Year = given("year");
+    filled.Comment = given("comment");
+    filled.Genre = given("genre");
+    filled.Track = given("track");
+    return filled;
 }
 
 std::string NotWritable(bool clearReadOnly) {
@@ -142,9 +137,11 @@ int RunWrite(const TCommandLine& line, TOutput&) {
         }
         it->second = *genre;
     }
+    const TTagData filled = Template(values);
     return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
-        auto result = MP3Tools::UpdateTag(path, clearReadOnly,
-                                          [&](const TTagData& existing) { return Merge(existing, values); });
+        auto result = MP3Tools::UpdateTag(path, clearReadOnly, [&](const TTagData& existing) {
+            return MP3Tools::ApplyTemplate(existing, filled);
+        });
         if (result == MP3Tools::TUpdateResult::NoFile) {
             return OpenFailure(path);
         }

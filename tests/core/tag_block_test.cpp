@@ -249,3 +249,39 @@ TEST(TagBlockRoundTrip, HighBytesUnchanged) {
     TTagBlock block = EncodeTagBlock(tag);
     EXPECT_EQ(std::string(Decode(block).Title), latin1);
 }
+
+// The batch template: what is filled in replaces, an empty field keeps the file's value.
+TEST(ApplyTemplate, FilledFieldsReplaceEmptyOnesKeep) {
+    TTagData file;
+    file.Id = "TAG";
+    file.Title = "Old title";
+    file.Artist = "Old artist";
+    file.Album = "Old album";
+    file.Year = "1999";
+    file.Comment = "Old comment";
+    file.Genre = "Jazz";
+    file.Track = "7";
+    file.Present = true;
+    TTagData filled;
+    filled.Artist = "New artist";
+    filled.Year = "2024";
+    filled.Track = "-";
+    TTagData merged = MP3Tools::ApplyTemplate(file, filled);
+    EXPECT_EQ(std::string(merged.Title), "Old title");
+    EXPECT_EQ(std::string(merged.Artist), "New artist");
+    EXPECT_EQ(std::string(merged.Album), "Old album");
+    EXPECT_EQ(std::string(merged.Year), "2024");
+    EXPECT_EQ(std::string(merged.Comment), "Old comment");
+    EXPECT_EQ(std::string(merged.Genre), "Jazz");
+    EXPECT_EQ(std::string(merged.Track), "-");
+    EXPECT_EQ(std::string(merged.Id), "TAG");
+    EXPECT_TRUE(merged.Present);
+
+    // An empty template changes nothing; a file without a tag takes every filled field.
+    TTagData none;
+    EXPECT_EQ(std::string(MP3Tools::ApplyTemplate(file, none).Title), "Old title");
+    TTagData fresh = MP3Tools::ApplyTemplate(none, filled);
+    EXPECT_EQ(std::string(fresh.Artist), "New artist");
+    EXPECT_EQ(std::string(fresh.Title), "");
+    EXPECT_FALSE(fresh.Present);
+}

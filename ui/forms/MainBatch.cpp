@@ -16,14 +16,6 @@ using namespace Settings;
 
 namespace {
 
-// The template's text for one field: empty keeps each file's own value.
-template <std::size_t N>
-void TakeField(MP3Tools::TBoundedText<N>& field, const std::string& text) {
-    if (!text.empty()) {
-        field = TagBytes(text);
-    }
-}
-
 bool HasDigit(const std::string& text) {
     return text.find_first_of("0123456789") != std::string::npos;
 }
@@ -102,24 +94,18 @@ void TForm1::ForEachChecked(const std::string& label,
 
 void TForm1::SaveTagToChecked() {
     MaskEdit1->CheckYear();
-    const std::string title = Edit1->Text();
-    const std::string artist = Edit2->Text();
-    const std::string album = Edit3->Text();
-    const std::string year = HasDigit(MaskEdit1->Text()) ? MaskEdit1->Text() : std::string();
-    const std::string comment = Edit5->Text();
-    const std::string genre = ComboBox1->Text();
-    const std::string track = ComboBox2->Text();
+    MP3Tools::TTagData filled;
+    filled.Title = TagBytes(Edit1->Text());
+    filled.Artist = TagBytes(Edit2->Text());
+    filled.Album = TagBytes(Edit3->Text());
+    filled.Year = HasDigit(MaskEdit1->Text()) ? TagBytes(MaskEdit1->Text()) : std::string();
+    filled.Comment = TagBytes(Edit5->Text());
+    filled.Genre = TagBytes(ComboBox1->Text());
+    filled.Track = TagBytes(ComboBox2->Text());
     ForEachChecked("Saving tags...", [&](const std::string& path) {
         MP3Tools::TTagData tag;
         MP3Tools::ReadTag(tag, path);
-        TakeField(tag.Title, title);
-        TakeField(tag.Artist, artist);
-        TakeField(tag.Album, album);
-        TakeField(tag.Year, year);
-        TakeField(tag.Comment, comment);
-        TakeField(tag.Genre, genre);
-        TakeField(tag.Track, track);
-        MP3Tools::WriteTag(tag, path, true);
+        MP3Tools::WriteTag(MP3Tools::ApplyTemplate(tag, filled), path, true);
     });
     ClearDisplay();
 }
