@@ -41,6 +41,8 @@ public:
     QString StatusText(int panel) const;
     // Progress of a long batch shows after this many milliseconds.
     void SetProgressDelay(int ms) { formDialogs_.SetProgressDelay(ms); }
+    // The form logic behind the window (its handlers and routines).
+    Forms::TForm1& Logic() { return logic_; }
 
 private:
     // The dialogs and the form logic, which holds every handler (ui/forms/Main.h); the

@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
         w.CurrentFolder = QFile::encodeName(music + "/").toStdString();
         QElapsedTimer t;
         t.start();
-        w.FillFileList();
-        w.FillFolderList();
+        w.Logic().FillFileList();
+        w.Logic().FillFolderList();
         fill.push_back(Ms(t));
     }
     std::printf("FillFileList + FillFolderList: median %.1f ms (%d runs; aim < 500 ms)\n",
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
         step.push_back(Ms(t));
         QElapsedTimer l;
         l.start();
-        w.LoadCurrentFile();
+        w.Logic().LoadCurrentFile();
         load.push_back(Ms(l));
     }
     std::printf("arrow key to the next file: median %.2f ms, max %.2f ms (%d steps)\n",

@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Builds and runs the main-window benchmark (offscreen).
+# Builds and runs the main-window benchmark (offscreen), or with --windows the Win32 window's
+# (cross-built with mingw-w64, run under Wine with its null display driver).
 #
-#   bench/window/run.sh [--build DIR] [--files N]
+#   bench/window/run.sh [--windows] [--build DIR] [--files N]
 #
-#   --build DIR   where it is built (/tmp/build-windowbench), in Release
+#   --windows     the Win32 window under Wine instead of the Qt window
+#   --build DIR   where it is built (/tmp/build-windowbench, /tmp/build-windowbench-win), in Release
 #   --files N     MP3 files in the folder (10000)
 # The files, the home folder and the settings store go to a new temporary folder, removed
 # afterwards; never inside the repository.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=/tmp/build-windowbench
+windows=0
+if [ "${1:-}" = "--windows" ]; then
+    windows=1
+    build=/tmp/build-windowbench-win
+    shift
+fi
 if [ "${1:-}" = "--build" ]; then
     build=$2
     shift 2
+fi
+if [ "$windows" = 1 ]; then
+    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$here/../../cmake/mingw-w64-x86_64.cmake" >/dev/null
+    cmake --build "$build" -j"$(nproc)" --target win32_window_bench >/dev/null
+    exec "$build/wine-run.sh" "$build/win32_window_bench.exe" "$@"
 fi
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target window_bench >/dev/null

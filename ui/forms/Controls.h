@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Forms {
 
@@ -80,8 +82,15 @@ public:
 // A list with a check box per entry, at most one entry selected.
 class TCheckListBox : public TControl {
 public:
+    using TItems = std::vector<std::pair<std::string, std::string>>;  // (text, value)
     virtual void Clear() = 0;
     virtual void AddItem(const std::string& text, const std::string& value = {}) = 0;
+    // Many entries at once, as fast as the toolkit can take them.
+    virtual void AddItems(const TItems& items) {
+        for (const auto& [text, value] : items) {
+            AddItem(text, value);
+        }
+    }
     virtual int Count() const = 0;
     virtual std::string ItemText(int index) const = 0;
     virtual std::string ItemValue(int index) const = 0;

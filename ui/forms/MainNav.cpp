@@ -51,9 +51,7 @@ void TForm1::FillFileList() {
             entries.emplace_back(ShownText(PathText(name)), std::move(name));
         }
         SortEntries(entries);
-        for (const auto& [text, bytes] : entries) {
-            CheckListBox1->AddItem(text, bytes);
-        }
+        CheckListBox1->AddItems(entries);
         SetStatus(0, std::to_string(CheckListBox1->Count()) + " File(s) in folder");
     }
     const std::string current = FilePart(CurrentFile);

@@ -239,9 +239,13 @@ void TCheckListBox::Prepare(int width) {
     ListView_InsertColumn(hwnd_, 0, &column);
 }
 
-void TCheckListBox::BeginUpdate() { SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0); }
-
-void TCheckListBox::EndUpdate() {
+void TCheckListBox::AddItems(const TItems& items) {
+    // No redraw and room for all of them before the first: the view does its layout once.
+    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    ListView_SetItemCountEx(hwnd_, int(items_.size() + items.size()), LVSICF_NOINVALIDATEALL);
+    for (const auto& [text, value] : items) {
+        AddItem(text, value);
+    }
     SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hwnd_, nullptr, TRUE);
 }

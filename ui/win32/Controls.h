@@ -122,6 +122,7 @@ class TCheckListBox : public TNativeControl<Forms::TCheckListBox> {
 public:
     void Clear() override;
     void AddItem(const std::string& text, const std::string& value) override;
+    void AddItems(const TItems& items) override;
     int Count() const override { return int(items_.size()); }
     std::string ItemText(int index) const override { return items_.at(std::size_t(index)).first; }
     std::string ItemValue(int index) const override { return items_.at(std::size_t(index)).second; }
@@ -133,9 +134,6 @@ public:
     void Command(WORD code) override;
     // After creation: the styles and the one column.
     void Prepare(int width);
-    // Adding many entries at once: no redraw until the last.
-    void BeginUpdate();
-    void EndUpdate();
 
 private:
     std::vector<std::pair<std::string, std::string>> items_;

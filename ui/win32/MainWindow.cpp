@@ -98,7 +98,7 @@ void TMainWindow::CreateTagGroup(Forms::TForm1Controls& c) {
     const HWND year = Add("MaskEdit1", L"EDIT", "", kEditStyle | WS_BORDER | ES_NUMBER,
                           InTag(64, 90, 30, 21), year_);
     SendMessageW(year, EM_LIMITTEXT, 4, 0);
-    SendMessageW(year, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
+    SendMessageW(year, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     c.MaskEdit1 = year_;
     c.ComboBox2 = combo("ComboBox2", "&Track:", InTag(144, 94, 38, 13), InTag(184, 90, 41, 21));
     c.Edit5 = edit("Edit5", "&Comment:", InTag(10, 116, 54, 13), InTag(64, 112, 161, 21));
