@@ -4,6 +4,7 @@
 // questions are answered by scripted dialogs; the progress window of a batch is the real one.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <memory>
 
@@ -96,15 +97,26 @@ struct TWinProgram {
         main->Start();
         Pump();
     }
-    // Handles every message waiting, as the program's loop would.
+    // Handles every message waiting, as the program's loop does (the dialog navigation too).
     static void Pump() {
         MSG msg{};
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message != WM_QUIT) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
+                Win32::DispatchMessageOf(msg);
             }
         }
+    }
+    // A key pressed while the focus is in field, through the program's message loop.
+    void Press(HWND field, WPARAM key, bool alt = false) {
+        const UINT down = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+        PostMessageW(field, down, key, alt ? (1 << 29) : 0);
+        if (alt) {
+            PostMessageW(field, WM_SYSCHAR, WPARAM(std::tolower(int(key))), 1 << 29);
+        } else if (key == VK_RETURN || key == VK_ESCAPE || key == VK_TAB) {
+            PostMessageW(field, WM_CHAR, key == VK_RETURN ? '\r' : key == VK_ESCAPE ? 27 : '\t', 0);
+        }
+        PostMessageW(field, alt ? WM_SYSKEYUP : WM_KEYUP, key, alt ? (1 << 29) : 0);
+        Pump();
     }
     HWND H(const std::string& name) const {
         const HWND hwnd = main->Find(name);
@@ -322,6 +334,47 @@ TEST_F(Win32Window, OptionsStoreAtOnce) {
     p.Click(p.options->Find("Button3"));  // "&OK"
     EXPECT_EQ(RegTools::ReadSettingString(kVendor, kProduct, "DefaultDir"), folder);
     EXPECT_EQ(p.main->Form().OpenDialogFolder(), folder);
+}
+
+TEST_F(Win32Window, KeysMoveAndPressAsInTheQtWindow) {
+    TWinProgram p;
+    const auto a = p.Mp3("a.mp3", "Morning");
+    p.Start({a});
+    // Enter in a field presses "...", the default button: the open dialog (cancelled here).
+    SetFocus(p.H("Edit1"));
+    p.Press(p.H("Edit1"), VK_RETURN);
+    EXPECT_EQ(p.dialogs.Shown("open: " + p.music + "|MP3-Files|*.mp3").size(), 1u);
+    // Tab follows the written order: Song, Artist, Flip.
+    p.Press(p.H("Edit1"), VK_TAB);
+    EXPECT_EQ(GetFocus(), p.H("Edit2"));
+    p.Press(p.H("Edit2"), VK_TAB);
+    EXPECT_EQ(GetFocus(), p.H("Button10"));
+    // Alt+T and Alt+S go to the labels' fields, not to "Save &Tag" and "&Select".
+    p.Press(GetFocus(), 'T', true);
+    EXPECT_EQ(GetAncestor(GetFocus(), GA_PARENT) == p.H("ComboBox2") || GetFocus() == p.H("ComboBox2"), true);
+    p.Press(GetFocus(), 'S', true);
+    EXPECT_EQ(GetFocus(), p.H("Edit1"));
+    EXPECT_EQ(TagField(a, 3), "Morning");  // nothing was saved by a key
+}
+
+TEST_F(Win32Window, OptionsFolderBrowserAndLeavingTheFolderBox) {
+    TWinProgram p;
+    p.Start();
+    const HWND edit = p.options->Find("Edit1");
+    p.Type(edit, p.music + "nowhere");
+    SetFocus(edit);
+    SetFocus(p.options->Find("CheckBox2"));  // leaving the box empties an invalid folder
+    p.Pump();
+    EXPECT_EQ(Win32::WindowText(edit), "");
+    const std::string folder = p.music.substr(0, p.music.size() - 1);
+    p.dialogs.folders = {folder};
+    p.Click(p.options->Find("Button2"));
+    EXPECT_EQ(p.dialogs.Shown("browse: Please select a folder...").size(), 1u);
+    EXPECT_EQ(Win32::WindowText(edit), folder);
+    p.dialogs.answers = {true};
+    p.Click(p.options->Find("Button1"));  // remove from Registry
+    EXPECT_EQ(p.dialogs.Shown("confirm: Do you want to remove all Tagvane registry entries?").size(), 1u);
+    EXPECT_FALSE(RegTools::SettingsKeyExists(kVendor, kProduct));
 }
 
 TEST_F(Win32Window, AboutClosesByItsButton) {

@@ -172,18 +172,22 @@ int RunMessageLoop(const std::function<bool()>& done) {
             }
             return int(msg.wParam);
         }
-        const HWND root = msg.hwnd != nullptr ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-        TWindow* window = root != nullptr ? WindowOf(root) : nullptr;
-        if (window != nullptr && window->PreTranslate(msg)) {
-            continue;
-        }
-        if (window != nullptr && IsDialogMessageW(root, &msg)) {
-            continue;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        DispatchMessageOf(msg);
     }
     return 0;
+}
+
+void DispatchMessageOf(MSG& msg) {
+    const HWND root = msg.hwnd != nullptr ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    TWindow* window = root != nullptr ? WindowOf(root) : nullptr;
+    if (window != nullptr && window->PreTranslate(msg)) {
+        return;
+    }
+    if (window != nullptr && IsDialogMessageW(root, &msg)) {
+        return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
 }
 
 }  // namespace Win32

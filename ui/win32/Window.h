@@ -77,6 +77,10 @@ private:
     HWND owner_ = nullptr;
 };
 
+// Hands one message on as the program's loop does: first to the window's own keys
+// (PreTranslate), then to the dialog navigation, else to its window procedure.
+void DispatchMessageOf(MSG& msg);
+
 // The program's message loop with the dialog navigation of every window; returns when
 // done() is true (checked after each message) or WM_QUIT arrives (its exit code, else 0).
 int RunMessageLoop(const std::function<bool()>& done = {});
