@@ -5,14 +5,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QValidator>
@@ -20,6 +17,7 @@
 #include "analysis/MP3Tools.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/FormLook.h"
 #include "ui/MainText.h"
 #include "ui/frmInfo.h"
 #include "ui/frmOptions.h"
@@ -92,21 +90,11 @@ TForm1::TForm1(IDialogs& dialogs, std::vector<std::string> args, QWidget* parent
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    // The layout's pixel positions were made for a narrow 8-point face; a condensed cut of
-    // the desktop's font keeps captions such as "Comment:" clear of their fields.
-    font.setFamily(QFontInfo(font).family());  // the face behind an alias such as "Sans Serif"
-    font.setStretch(QFont::Condensed);
-    setFont(font);
+    setFont(FormFont(true));
     setFixedSize(kClientWidth, kClientHeight);
     CreateControls();
     SetTabOrder();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desktop = screen->availableGeometry();
-        move(desktop.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
-    }
+    CentreOnDesktop(this);
     AttachControls();  // FormCreate runs here
 }
 

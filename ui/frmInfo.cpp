@@ -1,21 +1,19 @@
-#include "frmInfo.h"
+#include "ui/frmInfo.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QUrl>
 #include <initializer_list>
 
-#include "Dialogs.h"
-#include "MainText.h"
+#include "ui/Dialogs.h"
+#include "ui/FormLook.h"
+#include "ui/MainText.h"
 #include "ui/forms/Guard.h"
 #include "Version.h"
 
@@ -135,9 +133,7 @@ TForm4::TForm4(IDialogs& dialogs, QWidget* parent)
     InitPictures();
     setObjectName("Form4");
     setWindowTitle("Info");
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(8);
-    setFont(font);
+    setFont(FormFont(false));
     setFixedSize(kClientWidth, kClientHeight);
     createControls();
     for (TURLLabel* link : {URLLabel1, URLLabel2, URLLabel3}) {
@@ -222,17 +218,13 @@ void TForm4::closeEvent(QCloseEvent* event) {
 }
 
 void TForm4::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Cancel)) {
-        event->accept();
+    if (SwallowEscape(event)) {
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
 void TForm4::showEvent(QShowEvent* event) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    CentreOnDesktop(this);
     QDialog::showEvent(event);
 }

@@ -1,16 +1,14 @@
-#include "frmOptions.h"
+#include "ui/frmOptions.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <algorithm>
 
-#include "Dialogs.h"
+#include "ui/Dialogs.h"
+#include "ui/FormLook.h"
 
 namespace {
 
@@ -55,9 +53,7 @@ TForm3::TForm3(IDialogs& dialogs, TOptionsHost host, QWidget* parent)
                                            }}) {
     setObjectName("Form3");
     setWindowTitle("Options");
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(8);
-    setFont(font);
+    setFont(FormFont(false));
     setFixedSize(kClientWidth, kClientHeight);
     createControls();
     setTabOrder(Edit1, Button2);
@@ -104,8 +100,7 @@ void TForm3::attachControls() {
 
 void TForm3::keyPressEvent(QKeyEvent* event) {
     // Escape does not close the dialog; nothing is its cancel button.
-    if (event->matches(QKeySequence::Cancel)) {
-        event->accept();
+    if (SwallowEscape(event)) {
         return;
     }
     QDialog::keyPressEvent(event);
@@ -113,9 +108,6 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
 
 void TForm3::showEvent(QShowEvent* event) {
     // Placed at the centre of the desktop, not over the main window.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    CentreOnDesktop(this);
     QDialog::showEvent(event);
 }
