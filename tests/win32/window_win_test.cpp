@@ -234,6 +234,20 @@ TEST_F(Win32Window, ArrowKeyStepAsksAboutAChangedTag) {
     }
 }
 
+TEST_F(Win32Window, TextsReachTheTagAsOnLinux) {
+    // The same bytes as the Qt window and the headless form: ISO-8859-1, "?" outside it.
+    TWinProgram p;
+    const auto a = p.Mp3("\xD0\xA3\xD1\x82\xD1\x80\xD0\xBE - Lake.mp3");  // a Cyrillic name
+    p.Start({a});
+    EXPECT_EQ(p.Text("Edit1"), "\xD0\xA3\xD1\x82\xD1\x80\xD0\xBE");
+    EXPECT_EQ(p.Text("Edit2"), "Lake");
+    EXPECT_EQ(p.Status(1), "\xD0\xA3\xD1\x82\xD1\x80\xD0\xBE - Lake.mp3");
+    p.Type("Edit3", "\xC3\x9Cn\xC3\xAF" "code \xCE\xA9");
+    p.Click("Button2");
+    EXPECT_EQ(TagField(a, 3), "????");
+    EXPECT_EQ(TagField(a, 63), "\xDCn\xEF" "code ?");
+}
+
 TEST_F(Win32Window, FileNameSplitAndFlip) {
     TWinProgram p;
     p.Start({p.Mp3("Morning - Blue Lake.mp3")});
