@@ -399,8 +399,11 @@ TEST_F(Win32Window, AboutClosesByItsButton) {
     p.Click("Button1");
     EXPECT_FALSE(IsWindowVisible(p.about->Handle()));
     EXPECT_TRUE(IsWindowEnabled(p.main->Handle()));
-    SendMessageW(p.main->Handle(), WM_COMMAND, MAKEWPARAM(p.about->ControlId("URLLabel2"), STN_CLICKED),
-                 LPARAM(p.about->Find("URLLabel2")));
+    // Any mouse button on a link opens its target; the readme is the one beside the program.
+    SendMessageW(p.about->Find("URLLabel2"), WM_RBUTTONDOWN, 0, 0);
+    SendMessageW(p.about->Find("URLLabel1"), WM_LBUTTONDOWN, 0, 0);
+    EXPECT_EQ(p.dialogs.Shown("document: mailto:tagvane@example.org").size(), 1u);
+    EXPECT_EQ(p.dialogs.Shown("file: " + p.system.ProgramFolder() + "\\readme.htm").size(), 1u);
 }
 
 TEST_F(Win32Window, AFileHeldWithoutSharingShowsTheErrorBox) {

@@ -9,15 +9,65 @@ namespace {
 
 constexpr DWORD kButtonStyle = WS_TABSTOP | BS_PUSHBUTTON;
 
-// A link label: a static control that reports the user's click.
+constexpr const wchar_t* kLinkProp = L"TagvaneLink";  // marks a link label; 2 while hot
+constexpr COLORREF kLinkHot = RGB(0, 0, 255);
+constexpr COLORREF kLinkCold = RGB(0, 0, 0);
+
+// A link label: a static control that turns blue and underlined while the pointer is over
+// it, and reports a press of any mouse button on it.
 class TLink : public TNative {
 public:
     std::function<void()> OnPress;
-    void Command(WORD code) override {
-        if (code == STN_CLICKED && OnPress) {
-            OnPress();
-        }
+
+    // After creation: the two faces, and the control's messages through Follow.
+    void Prepare(HFONT cold, HFONT hot) {
+        cold_ = cold;
+        hot_ = hot;
+        SetPropW(hwnd_, kLinkProp, reinterpret_cast<HANDLE>(1));
+        SetWindowSubclass(hwnd_, &Follow, 1, reinterpret_cast<DWORD_PTR>(this));
     }
+
+private:
+    void SetHot(bool hot) {
+        SetPropW(hwnd_, kLinkProp, reinterpret_cast<HANDLE>(hot ? 2 : 1));
+        SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(hot ? hot_ : cold_), TRUE);
+        InvalidateRect(hwnd_, nullptr, TRUE);
+    }
+
+    static LRESULT CALLBACK Follow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                   DWORD_PTR data) {
+        auto* link = reinterpret_cast<TLink*>(data);
+        switch (message) {
+            case WM_MOUSEMOVE:
+                if (GetPropW(hwnd, kLinkProp) != reinterpret_cast<HANDLE>(2)) {
+                    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, hwnd, 0};
+                    TrackMouseEvent(&track);
+                    link->SetHot(true);
+                }
+                return 0;
+            case WM_MOUSELEAVE:
+                link->SetHot(false);
+                return 0;
+            case WM_LBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+            case WM_MBUTTONDOWN:
+            case WM_XBUTTONDOWN:
+                if (link->OnPress) {
+                    link->OnPress();
+                }
+                return 0;
+            case WM_NCDESTROY:
+                RemovePropW(hwnd, kLinkProp);
+                RemoveWindowSubclass(hwnd, &Follow, 1);
+                break;
+            default:
+                break;
+        }
+        return DefSubclassProc(hwnd, message, wParam, lParam);
+    }
+
+    HFONT cold_ = nullptr;
+    HFONT hot_ = nullptr;
 };
 
 }  // namespace
@@ -79,6 +129,10 @@ TAboutWindow::TAboutWindow(Forms::IDialogs& dialogs, const Forms::ISystem& syste
 }
 
 void TAboutWindow::CreatePanel(Forms::IDialogs& dialogs) {
+    LOGFONTW face{};
+    GetObjectW(font_, sizeof(face), &face);
+    face.lfUnderline = TRUE;
+    underlined_ = CreateFontIndirectW(&face);
     constexpr int kPanelX = 8, kPanelY = 64;
     Add("FlatPanel1", L"STATIC", "", SS_GRAYFRAME, {kPanelX, kPanelY, 250, 190});
     const auto label = [this](const char* name, const std::string& text, int x, int y) {
@@ -106,13 +160,24 @@ void TAboutWindow::CreatePanel(Forms::IDialogs& dialogs) {
         link->OnPress = Forms::Guarded(dialogs, [this, target] { form_.URLLabelPress(target); });
         Add(links[i].name, L"STATIC", links[i].caption, SS_LEFT | SS_NOPREFIX | SS_NOTIFY,
             {kPanelX + links[i].x, kPanelY + links[i].y, 250 - links[i].x - 2, 14}, link);
+        link->Prepare(font_, underlined_);
     }
 }
 
 LRESULT TAboutWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CTLCOLORSTATIC) {
+        const auto mark = GetPropW(reinterpret_cast<HWND>(lParam), kLinkProp);
+        if (mark != nullptr) {
+            const auto dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, mark == reinterpret_cast<HANDLE>(2) ? kLinkHot : kLinkCold);
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+    }
     if (message == WM_DESTROY) {
         DeleteObject(banner_);
         DeleteObject(logo_);
+        DeleteObject(underlined_);
     }
     return TWindow::HandleMessage(message, wParam, lParam);
 }

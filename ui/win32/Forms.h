@@ -72,6 +72,7 @@ private:
     Forms::TForm4 form_;
     HBITMAP banner_ = nullptr;
     HBITMAP logo_ = nullptr;
+    HFONT underlined_ = nullptr;  // a link's face while the pointer is over it
 };
 
 // The resource IDs of app/win32/tagvane.rc.
