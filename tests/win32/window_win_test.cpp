@@ -248,6 +248,26 @@ TEST_F(Win32Window, TextsReachTheTagAsOnLinux) {
     EXPECT_EQ(TagField(a, 63), "\xDCn\xEF" "code ?");
 }
 
+TEST_F(Win32Window, AnotherMonitorsDpiPlacesEveryControlAgain) {
+    TWinProgram p;
+    p.Start();
+    const auto width = [&](const std::string& name) {
+        RECT r{};
+        GetWindowRect(p.H(name), &r);
+        return r.right - r.left;
+    };
+    EXPECT_EQ(width("Edit1"), p.main->Scale(161));
+    const UINT dpi = p.main->Dpi() * 3 / 2;
+    RECT suggested{0, 0, MulDiv(470, int(dpi), 96), MulDiv(480, int(dpi), 96)};
+    SendMessageW(p.main->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), LPARAM(&suggested));
+    EXPECT_EQ(p.main->Dpi(), dpi);
+    EXPECT_EQ(width("Edit1"), MulDiv(161, int(dpi), 96));
+    EXPECT_EQ(width("Label27"), MulDiv(115, int(dpi), 96));
+    RECT client{};
+    GetClientRect(p.main->Handle(), &client);
+    EXPECT_GT(client.right, MulDiv(464, int(p.main->Dpi()), 96) - 10);
+}
+
 TEST_F(Win32Window, FileNameSplitAndFlip) {
     TWinProgram p;
     p.Start({p.Mp3("Morning - Blue Lake.mp3")});

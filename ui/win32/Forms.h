@@ -32,8 +32,11 @@ public:
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void CloseRequested() override;
+    void DpiChanged(UINT dpi, const RECT& suggested) override;
 
 private:
+    // The status bar's panels and the list's column, which follow the DPI.
+    void PlaceParts();
     void CreateControls(Forms::TForm1Controls& c);
     void CreateTagGroup(Forms::TForm1Controls& c);
     void CreateInfoGroup(Forms::TForm1Controls& c);

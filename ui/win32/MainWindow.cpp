@@ -157,14 +157,25 @@ void TMainWindow::CreateLowerArea(Forms::TForm1Controls& c) {
     Add("CheckListBox1", WC_LISTVIEWW, "",
         WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
         {8, 250, 350, 170}, list, WS_EX_CLIENTEDGE);
-    list->Prepare(Scale(350) - GetSystemMetrics(SM_CXVSCROLL) - 4);
+    list->Prepare(0);
     c.CheckListBox1 = list;
 
     auto* status = Make<TStatusBar>();
-    const HWND bar = Add("StatusBar1", STATUSCLASSNAMEW, "", 0, {0, 428, kClientWidth, 19}, status);
-    const int parts[2] = {Scale(kStatusPanel0Width), -1};
-    SendMessageW(bar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+    Add("StatusBar1", STATUSCLASSNAMEW, "", 0, {0, 428, kClientWidth, 19}, status);
     c.StatusBar1 = status;
+    PlaceParts();
+}
+
+void TMainWindow::PlaceParts() {
+    const int parts[2] = {Scale(kStatusPanel0Width), -1};
+    SendMessageW(Find("StatusBar1"), SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+    const int scrollBar = GetSystemMetricsForDpi(SM_CXVSCROLL, Dpi());
+    ListView_SetColumnWidth(Find("CheckListBox1"), 0, Scale(350) - scrollBar - Scale(4));
+}
+
+void TMainWindow::DpiChanged(UINT dpi, const RECT& suggested) {
+    TWindow::DpiChanged(dpi, suggested);
+    PlaceParts();
 }
 
 void TMainWindow::Start() {

@@ -58,12 +58,41 @@ void TWindow::Create(const wchar_t* caption, DWORD style, int clientWidth, int c
                             rect.right - rect.left, rect.bottom - rect.top, owner, nullptr,
                             g_instance, nullptr);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    dpi_ = GetDpiForWindow(hwnd_) != 0 ? GetDpiForWindow(hwnd_) : dpi_;
+    const UINT own = GetDpiForWindow(hwnd_);
+    if (own != 0 && own != dpi_) {
+        dpi_ = own;
+        rect = {0, 0, Scale(clientWidth), Scale(clientHeight)};
+        AdjustWindowRectExForDpi(&rect, style, FALSE, 0, dpi_);
+        SetWindowPos(hwnd_, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    MakeFont();
+    CentreOnDesktop();
+}
+
+void TWindow::MakeFont() {
+    if (font_ != nullptr) {
+        DeleteObject(font_);
+    }
     // The system's dialog face at 8 point.
     font_ = CreateFontW(-MulDiv(8, int(dpi_), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                         DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                         DEFAULT_PITCH | FF_SWISS, L"MS Shell Dlg 2");
-    CentreOnDesktop();
+}
+
+void TWindow::DpiChanged(UINT dpi, const RECT& suggested) {
+    dpi_ = dpi;
+    const HFONT old = font_;
+    font_ = nullptr;
+    MakeFont();
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const auto& [child, r] : placed_) {
+        SetWindowPos(child, nullptr, Scale(r.x), Scale(r.y), Scale(r.w), Scale(r.h),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    }
+    DeleteObject(old);
 }
 
 void TWindow::CentreOnDesktop() {
@@ -85,6 +114,7 @@ HWND TWindow::Add(const std::string& name, const wchar_t* className, const std::
                                        Scale(r.x), Scale(r.y), Scale(r.w), Scale(r.h), hwnd_,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), g_instance, nullptr);
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    placed_.emplace_back(child, r);
     if (!name.empty()) {
         names_[name] = child;
     }
@@ -144,6 +174,9 @@ LRESULT TWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             const auto found = controls_.find(int(header->idFrom));
             return found != controls_.end() ? found->second->Notify(reinterpret_cast<NMHDR*>(lParam)) : 0;
         }
+        case WM_DPICHANGED:
+            DpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
         case DM_GETDEFID:
             return defaultId_ != 0 ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0;
         case WM_CLOSE:

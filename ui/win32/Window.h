@@ -56,6 +56,9 @@ protected:
     void CentreOnDesktop();
 
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The window moved to a monitor of another DPI: every control is placed and sized again
+    // from its 96-dpi rectangle, with the dialog font at the new size.
+    virtual void DpiChanged(UINT dpi, const RECT& suggested);
     // The close box, Alt+F4 or the system menu's Close; the default hides a modal window.
     virtual void CloseRequested();
 
@@ -68,7 +71,10 @@ public:
 
 private:
 
+    void MakeFont();
+
     std::map<std::string, HWND> names_;
+    std::vector<std::pair<HWND, TRect96>> placed_;  // every child at its 96-dpi place
     std::map<int, TNative*> controls_;
     std::vector<std::unique_ptr<TNative>> owned_;
     int nextId_ = 100;
