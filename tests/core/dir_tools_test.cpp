@@ -1,3 +1,5 @@
+// Folder and file listing (DirTools): subfolders to a depth, hidden entries, files by
+// extension in any letter case, links and loops, unusable folders, the folder test.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The settings and shell-verb routines (RegTools) over the store: reading and writing
+// settings, their errors, and registering and removing the verb.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// The settings store behind the registry calls (platform/Registry): where it lives, keys and
+// values, letter case, access, locking, and the files it refuses to use.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The desktop entry that offers the program for MP3 files (platform/DesktopEntry): the Exec
+// quoting, a valid entry, the desktop database, removal, and replacing the file whole.
 #include <gtest/gtest.h>
 
 #include <filesystem>
