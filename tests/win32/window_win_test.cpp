@@ -327,6 +327,121 @@ TEST_F(Win32Window, CheckBoxOfAnotherEntryMovesTheSelectionFirst) {
     EXPECT_EQ(p.Text("Edit1"), "Noon");
 }
 
+// The real progress window, with Cancel clicked just before item cancelAt is done.
+class TCancellingProgress : public Forms::IProgress {
+public:
+    TCancellingProgress(std::unique_ptr<Forms::IProgress> window, HWND main, int cancelAt)
+        : window_(std::move(window)), main_(main), cancelAt_(cancelAt) {}
+    bool Step(int done) override {
+        if (done == cancelAt_) {
+            for (HWND top = FindWindowW(L"TagvaneWindow", L"Tagvane"); top != nullptr;
+                 top = FindWindowExW(nullptr, top, L"TagvaneWindow", L"Tagvane")) {
+                const HWND cancel = top != main_ ? FindWindowExW(top, nullptr, L"BUTTON", L"Cancel") : nullptr;
+                if (cancel != nullptr) {
+                    PostMessageW(cancel, BM_CLICK, 0, 0);
+                }
+            }
+        }
+        return window_->Step(done);
+    }
+
+private:
+    std::unique_ptr<Forms::IProgress> window_;
+    HWND main_;
+    int cancelAt_;
+};
+
+TEST_F(Win32Window, CancelInTheProgressWindowStopsBeforeTheNextFile) {
+    TWinProgram p;
+    const auto a = p.Mp3("a.mp3", "Morning");
+    const auto b = p.Mp3("b.mp3", "Noon");
+    p.Start({a});
+    p.dialogs.progress = [&p](const std::string& label, int count) -> std::unique_ptr<Forms::IProgress> {
+        return std::make_unique<TCancellingProgress>(p.realDialogs.StartProgress(label, count),
+                                                     p.main->Handle(), 1);
+    };
+    p.Click("Button8");  // all checked
+    p.dialogs.answers = {true};
+    p.Click("Button3");  // remove the tags of both
+    EXPECT_FALSE(HasTag(a));
+    EXPECT_TRUE(HasTag(b));
+    EXPECT_TRUE(p.dialogs.Shown("error:").empty());
+    EXPECT_EQ(p.main->Form().CheckedCount, 2);  // the checks stay
+    EXPECT_TRUE(IsWindowEnabled(p.main->Handle()));
+}
+
+TEST_F(Win32Window, YearFieldKeepsTheFocusWhenHalfFilledAndEscapeUndoes) {
+    TWinProgram p;
+    const auto a = p.Mp3("a.mp3", "Morning");
+    p.Start({a});
+    const HWND year = p.H("MaskEdit1");
+    SetFocus(year);
+    p.Pump();
+    p.Type(year, "19");
+    SetFocus(p.H("Edit5"));  // leaving it half filled
+    p.Pump();
+    EXPECT_EQ(p.dialogs.Shown("error: '19  ' is not a valid year.").size(), 1u);
+    EXPECT_EQ(GetFocus(), year);
+    p.Press(year, VK_ESCAPE);
+    EXPECT_EQ(Win32::WindowText(year), "");
+    p.Click("Button2");  // saving the untouched empty year writes no half-filled one
+    EXPECT_EQ(p.dialogs.Shown("error:").size(), 1u);
+}
+
+// A message-only window that notes whether a window is visible when its message comes: posted
+// between two others, it tells what the first did before the second runs.
+class TVisibilityProbe {
+public:
+    explicit TVisibilityProbe(HWND watched) : watched_(watched) {
+        WNDCLASSW probeClass{};
+        probeClass.lpfnWndProc = &Procedure;
+        probeClass.hInstance = GetModuleHandleW(nullptr);
+        probeClass.lpszClassName = L"TagvaneTestProbe";
+        RegisterClassW(&probeClass);
+        hwnd_ = CreateWindowExW(0, L"TagvaneTestProbe", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~TVisibilityProbe() { DestroyWindow(hwnd_); }
+    void Post() { PostMessageW(hwnd_, WM_APP, 0, 0); }
+    bool seenVisible = false;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* probe = reinterpret_cast<TVisibilityProbe*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (message == WM_APP && probe != nullptr) {
+            probe->seenVisible = IsWindowVisible(probe->watched_) != FALSE;
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    HWND watched_;
+    HWND hwnd_;
+};
+
+TEST_F(Win32Window, EscapeClosesNeitherDialogAndTheAboutBoxIgnoresClose) {
+    TWinProgram p;
+    p.Start();
+    const struct {
+        Win32::TWindow* dialog;
+        const char* ok;
+        bool close;  // the close request too: the About box has no way but "&OK"
+    } cases[] = {{p.options.get(), "Button3", false}, {p.about.get(), "FlatButton1", true}};
+    for (const auto& c : cases) {
+        TVisibilityProbe probe(c.dialog->Handle());
+        PostMessageW(c.dialog->Find(c.ok), WM_KEYDOWN, VK_ESCAPE, 0);
+        PostMessageW(c.dialog->Find(c.ok), WM_KEYUP, VK_ESCAPE, 0);
+        if (c.close) {
+            PostMessageW(c.dialog->Handle(), WM_CLOSE, 0, 0);
+        }
+        probe.Post();
+        PostMessageW(c.dialog->Find(c.ok), BM_CLICK, 0, 0);
+        c.dialog->ShowModal(p.main->Handle());
+        EXPECT_TRUE(probe.seenVisible) << c.ok;
+        EXPECT_FALSE(IsWindowVisible(c.dialog->Handle())) << c.ok;
+    }
+}
+
 TEST_F(Win32Window, FirstRunAnsweredYesAndNo) {
     for (const bool yes : {true, false}) {
         ResetSettings();
