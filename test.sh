@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Tagvane and runs every test: the normal build, then the core again under
-# AddressSanitizer and UndefinedBehaviorSanitizer with a short fuzzing run, then the core and
+# Builds Tagvane and runs every test: the normal build, then the core and the window's tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer with a short fuzzing run, then the core and
 # tagvane-cli cross-built for Windows and tested under Wine (a fresh prefix in build-windows).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,7 +14,7 @@ ctest --preset default -j"$jobs"
 
 cmake --preset sanitize
 cmake --build --preset sanitize -j"$jobs"
-ctest --preset sanitize -j"$jobs" -L 'core|fuzz'
+ctest --preset sanitize -j"$jobs" -L 'core|fuzz|ui'
 
 cmake --preset windows
 cmake --build --preset windows -j"$jobs"
