@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <deque>
 #include <optional>
+#include <utility>
 
 #include "Dialogs.h"
 
@@ -47,11 +48,10 @@ public:
 private:
     template <typename T>
     static T Next(std::deque<T>& queue, T fallback) {
-        if (queue.empty()) {
-            return fallback;
+        if (!queue.empty()) {
+            fallback = std::move(queue.front());
+            queue.pop_front();
         }
-        T value = queue.front();
-        queue.pop_front();
-        return value;
+        return fallback;
     }
 };

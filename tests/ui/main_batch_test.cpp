@@ -69,7 +69,7 @@ void MainBatchTest::checkingEntersAndLeavesBatchMode() {
 
 void MainBatchTest::batchSaveKeepsEmptyFieldsPerFile() {
     TBatch t;
-    for (const QString& name : {"b.mp3", "c.mp3", "d.mp3"}) {
+    for (const QString& name : QStringList{"b.mp3", "c.mp3", "d.mp3"}) {
         t.s->ToggleCheck(name);
     }
     QCOMPARE(t.w().CheckedCount, 3);
@@ -162,7 +162,7 @@ void MainBatchTest::batchRemove_data() {
 void MainBatchTest::batchRemove() {
     QFETCH(bool, answer);
     TBatch t;
-    for (const QString& name : {"b.mp3", "c.mp3", "d.mp3"}) {
+    for (const QString& name : QStringList{"b.mp3", "c.mp3", "d.mp3"}) {
         t.s->ToggleCheck(name);
     }
     t.s->dialogs.answers = {answer};

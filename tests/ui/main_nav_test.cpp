@@ -41,7 +41,7 @@ private slots:
 
 void MainNavTest::listIsSortedIgnoringCase() {
     TSandbox sandbox;
-    for (const QString& name : {"b.mp3", "A.mp3", "c.MP3", "a2.mp3"}) {
+    for (const QString& name : QStringList{"b.mp3", "A.mp3", "c.MP3", "a2.mp3"}) {
         sandbox.Mp3(name);
     }
     QDir().mkpath(sandbox.music + "/Zeta");
@@ -57,7 +57,7 @@ void MainNavTest::listIsSortedIgnoringCase() {
 
 void MainNavTest::backAndNextStepThroughTheList() {
     TSandbox sandbox;
-    for (const QString& name : {"1.mp3", "2.mp3", "3.mp3"}) {
+    for (const QString& name : QStringList{"1.mp3", "2.mp3", "3.mp3"}) {
         sandbox.Mp3(name, &kTagged);
     }
     TStarted s({Bytes(sandbox.File("2.mp3"))});

@@ -12,7 +12,6 @@ const char* const kWelcome =
     "confirm: Welcome to Tagvane!\n\rDo you want to enable the shell extensions?\n\r"
     "(you can change this later in the \"options\"-menu)";
 
-bool Stored(const char* name) { return RegTools::SettingExists("quillfen", "Tagvane", name); }
 bool Bool(const char* name) { return RegTools::ReadSettingBool("quillfen", "Tagvane", name); }
 std::string Text(const char* name) { return RegTools::ReadSettingString("quillfen", "Tagvane", name); }
 QString DesktopEntry() { return qEnvironmentVariable("XDG_DATA_HOME") + "/applications/tagvane.desktop"; }

@@ -198,7 +198,7 @@ void MainStartTest::startWithTaggedFileShowsItsTag() {
     TSandbox sandbox;
     // Bytes above 127 are ISO-8859-1 letters: "Caf\xe9" is "Café".
     const TagBytes tag{"Caf\xe9", "Blue Lake", "Album", "1999", "note", 12, 17};
-    for (const QString& file : {"a.mp3", "B.mp3", "c.mp3"}) {
+    for (const QString& file : QStringList{"a.mp3", "B.mp3", "c.mp3"}) {
         sandbox.Mp3(file, &tag);
     }
     TStarted s({Bytes(sandbox.File(name))});
