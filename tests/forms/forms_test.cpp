@@ -2,7 +2,10 @@
 // bytes they leave in the files and the settings they store.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "FormsRig.h"
+#include "UserTask.h"
 #include "analysis/MP3Tools.h"
 #include "ui/forms/Texts.h"
 
@@ -290,6 +293,59 @@ TEST(FormsAbout, LinksOpenTheirTargets) {
     p.form4->Close = [&closed] { ++closed; };
     p.form4->FlatButton1Click();
     EXPECT_EQ(closed, 1);
+}
+
+// The user's task over the headless controls.
+class THeadlessUser : public IUser {
+public:
+    explicit THeadlessUser(TProgram& p) : p_(p) {}
+    void Type(const std::string& control, const std::string& text) override {
+        if (control == "MaskEdit1") {
+            p_.c.MaskEdit1.Type(text);
+        } else if (control == "ComboBox1" || control == "ComboBox2" || control == "ComboBox3") {
+            (control == "ComboBox1" ? p_.c.ComboBox1 : control == "ComboBox2" ? p_.c.ComboBox2 : p_.c.ComboBox3).Type(text);
+        } else {
+            Edits().at(control)->Type(text);
+        }
+    }
+    void Click(const std::string& control) override {
+        if (control == "Options.CheckBox2") {
+            p_.c.O_CheckBox2.Click();
+        } else {
+            Buttons().at(control)->Click();
+        }
+    }
+    void SelectEntry(const std::string& name) override { p_.ClickEntry(name); }
+    void ToggleEntry(const std::string& name) override { p_.ToggleCheck(name); }
+    void WillAnswer(bool yes) override { p_.dialogs.answers.push_back(yes); }
+
+private:
+    std::map<std::string, H::TEdit*> Edits() {
+        return {{"Edit1", &p_.c.Edit1}, {"Edit2", &p_.c.Edit2}, {"Edit3", &p_.c.Edit3}, {"Edit5", &p_.c.Edit5}};
+    }
+    std::map<std::string, H::TButton*> Buttons() {
+        return {{"Button2", &p_.c.Button2}, {"Button3", &p_.c.Button3}, {"Button8", &p_.c.Button8},
+                {"Button10", &p_.c.Button10}};
+    }
+    TProgram& p_;
+};
+
+TEST(FormsTask, TheSharedUserTaskLeavesTheExpectedBytesAndSettings) {
+    TProgram p;
+    for (const auto& file : kTaskFiles) {
+        TTag tag;
+        tag.title = std::string("Old ") + file.name;
+        Mp3(p.sandbox.music + file.name, file.tagged ? &tag : nullptr);
+    }
+    p.Start({p.sandbox.music + "a.mp3"});
+    THeadlessUser user(p);
+    RunTask(user);
+    for (const auto& file : kTaskFiles) {
+        EXPECT_EQ(TagOf(p.sandbox.music + file.name), ExpectedTag(file.name)) << file.name;
+    }
+    EXPECT_TRUE(RegTools::ReadSettingBool("quillfen", "Tagvane", "AutoTag"));
+    EXPECT_FALSE(RegTools::ReadSettingBool("quillfen", "Tagvane", "ShellExt"));
+    EXPECT_TRUE(p.dialogs.Shown("error:").empty());
 }
 
 TEST(FormsTexts, TagBytesRoundTripEveryByte) {

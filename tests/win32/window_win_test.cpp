@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "../forms/FakeDialogs.h"
+#include "../forms/UserTask.h"
 #include "TestUtil.h"
 #include "services/RegTools.h"
 #include "ui/forms/Settings.h"
@@ -266,6 +267,43 @@ TEST_F(Win32Window, AnotherMonitorsDpiPlacesEveryControlAgain) {
     RECT client{};
     GetClientRect(p.main->Handle(), &client);
     EXPECT_GT(client.right, MulDiv(464, int(p.main->Dpi()), 96) - 10);
+}
+
+// The user's task through the Win32 controls.
+class TWinUser : public FormsTest::IUser {
+public:
+    explicit TWinUser(TWinProgram& p) : p_(p) {}
+    void Type(const std::string& control, const std::string& text) override { p_.Type(Control(control), text); }
+    void Click(const std::string& control) override { p_.Click(Control(control)); }
+    void SelectEntry(const std::string& name) override { p_.Select(name); }
+    void ToggleEntry(const std::string& name) override { p_.Check(name); }
+    void WillAnswer(bool yes) override { p_.dialogs.answers.push_back(yes); }
+
+private:
+    HWND Control(const std::string& name) {
+        const std::string options = "Options.";
+        return name.rfind(options, 0) == 0 ? p_.options->Find(name.substr(options.size())) : p_.H(name);
+    }
+    TWinProgram& p_;
+};
+
+TEST_F(Win32Window, TheSharedUserTaskLeavesTheSameBytesAndSettingsAsOnLinux) {
+    TWinProgram p;
+    for (const auto& file : FormsTest::kTaskFiles) {
+        TestUtil::WriteFile(p.music + file.name,
+                            Mp3Bytes(file.tagged ? std::string("Old ") + file.name : std::string()));
+    }
+    p.Start({p.music + "a.mp3"});
+    TWinUser user(p);
+    FormsTest::RunTask(user);
+    for (const auto& file : FormsTest::kTaskFiles) {
+        const Bytes data = TestUtil::ReadFile(p.music + file.name);
+        ASSERT_GE(data.size(), 128u);
+        EXPECT_EQ(std::string(data.end() - 128, data.end()), FormsTest::ExpectedTag(file.name)) << file.name;
+    }
+    EXPECT_TRUE(RegTools::ReadSettingBool(kVendor, kProduct, "AutoTag"));
+    EXPECT_FALSE(RegTools::ReadSettingBool(kVendor, kProduct, "ShellExt"));
+    EXPECT_TRUE(p.dialogs.Shown("error:").empty());
 }
 
 TEST_F(Win32Window, FileNameSplitAndFlip) {
