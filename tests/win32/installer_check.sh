@@ -21,7 +21,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-bash "$src/tools/make-windows-packages.sh" "$build" "$work/packages" >/dev/null
+bash "$src/tools/make-windows-packages.sh" --prebuilt "$build" "$work/packages" >/dev/null
 setup=$(ls "$work"/packages/tagvane-*-setup.exe)
 version=$(basename "$setup" | sed 's/^tagvane-\(.*\)-setup.exe$/\1/')
 
