@@ -3,7 +3,7 @@
 #
 #   bench/listing/run.sh [--build DIR] [ARGS for listing_bench...]
 #
-#   --build DIR   where it is built (/tmp/build-listbench), in Release
+#   --build DIR   where it is built (/tmp/build-tagvane-listing), in Release
 #   --entries N   folder size for ListFiles (100000, half of them MP3 files)
 #   --runs N      timed listings of each kind; the median is reported (11)
 #   --calls N     settings calls timed per routine (2000)
@@ -11,11 +11,13 @@
 #                 removed afterwards); never inside the repository
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=/tmp/build-listbench
+repo=$(cd "$here/../.." && pwd)
+build=/tmp/build-tagvane-listing
 if [ "${1:-}" = "--build" ]; then
     build=$2
     shift 2
 fi
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
-exec "$build/listing_bench" "$@"
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAGVANE_BUILD_TESTS=OFF -DTAGVANE_BUILD_GUI=OFF \
+    -DTAGVANE_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target listing_bench >/dev/null
+exec "$build/bench/listing/listing_bench" "$@"

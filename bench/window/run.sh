@@ -5,17 +5,18 @@
 #   bench/window/run.sh [--windows] [--build DIR] [--files N]
 #
 #   --windows     the Win32 window under Wine instead of the Qt window
-#   --build DIR   where it is built (/tmp/build-windowbench, /tmp/build-windowbench-win), in Release
+#   --build DIR   where it is built (/tmp/build-tagvane-window, /tmp/build-tagvane-window-win), in Release
 #   --files N     MP3 files in the folder (10000)
 # The files, the home folder and the settings store go to a new temporary folder, removed
 # afterwards; never inside the repository.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=/tmp/build-windowbench
+repo=$(cd "$here/../.." && pwd)
+build=/tmp/build-tagvane-window
 windows=0
 if [ "${1:-}" = "--windows" ]; then
     windows=1
-    build=/tmp/build-windowbench-win
+    build=/tmp/build-tagvane-window-win
     shift
 fi
 if [ "${1:-}" = "--build" ]; then
@@ -23,11 +24,11 @@ if [ "${1:-}" = "--build" ]; then
     shift 2
 fi
 if [ "$windows" = 1 ]; then
-    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$here/../../cmake/mingw-w64-x86_64.cmake" >/dev/null
+    cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAGVANE_BUILD_TESTS=OFF -DTAGVANE_BUILD_BENCH=ON \
+        -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" >/dev/null
     cmake --build "$build" -j"$(nproc)" --target win32_window_bench >/dev/null
-    exec "$build/wine-run.sh" "$build/win32_window_bench.exe" "$@"
+    exec "$build/wine-run.sh" "$build/bench/window/win32_window_bench.exe" "$@"
 fi
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAGVANE_BUILD_TESTS=OFF -DTAGVANE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target window_bench >/dev/null
-QT_QPA_PLATFORM=offscreen exec "$build/window_bench" "$@"
+QT_QPA_PLATFORM=offscreen exec "$build/bench/window/window_bench" "$@"
