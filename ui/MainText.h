@@ -2,12 +2,13 @@
 #pragma once
 
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QString>
 #include <QStringDecoder>
 #include <string>
+
+#include "platform/FolderSearch.h"
 
 // Tag texts are ISO-8859-1: every byte is one character.
 inline QString TagText(const std::string& bytes) {
@@ -58,4 +59,4 @@ inline std::string WithSlash(std::string folder) {
 }
 
 // The user's home folder with a final "/".
-inline std::string HomeFolder() { return WithSlash(PathBytes(QDir::homePath())); }
+inline std::string HomeFolder() { return WithSlash(Platform::HomeFolder()); }

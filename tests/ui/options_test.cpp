@@ -65,6 +65,8 @@ private slots:
     void checkBoxesStoreAndCallTheHost();
     void settingABoxFromTheProgramStoresNothing();
     void shellBoxKeepsItsStateWhenRegisteringFails();
+    void storeErrorOfAClickShowsTheErrorBox_data();
+    void storeErrorOfAClickShowsTheErrorBox();
     void removeFromRegistry_data();
     void removeFromRegistry();
     void enterAndEscapePressNothing_data();
@@ -324,6 +326,30 @@ void OptionsTest::shellBoxKeepsItsStateWhenRegisteringFails() {
     QVERIFY(form_->CheckBox1->isChecked());
     QCOMPARE(hostCalls_, QStringList{"enable"});
     QVERIFY(!Stored("ShellExt"));  // the error ended the handler before the store
+}
+
+void OptionsTest::storeErrorOfAClickShowsTheErrorBox_data() {
+    QTest::addColumn<QString>("box");
+    QTest::newRow("auto-save") << "CheckBox2";
+    QTest::newRow("shell extension") << "CheckBox1";
+}
+
+// A click whose handler meets a store that cannot be written: the error box shows the
+// error, and nothing is raised through Qt's signal code.
+void OptionsTest::storeErrorOfAClickShowsTheErrorBox() {
+    QFETCH(QString, box);
+    // The store's folder would have to lie below a plain file.
+    const QString blocker = config_->path() + "/blocker";
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker + "/config"));
+
+    showActive();
+    auto* checkBox = form_->findChild<QCheckBox*>(box);
+    QTest::mouseClick(checkBox, Qt::LeftButton);
+    QCOMPARE(dialogs_.Shown("error:").size(), 1);
+    QVERIFY(form_->isVisible());
 }
 
 void OptionsTest::removeFromRegistry_data() {

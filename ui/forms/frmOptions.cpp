@@ -10,13 +10,6 @@ namespace Forms {
 
 using namespace Settings;
 
-namespace {
-
-// The folder box holds UTF-8; paths are the file system's bytes, which UTF-8 is.
-const std::string& ToPath(const std::string& text) { return text; }
-
-}  // namespace
-
 TForm3::TForm3(IDialogs& dialogs, TOptionsHost host) : dialogs_(dialogs), host_(std::move(host)) {}
 
 void TForm3::Attach(const TForm3Controls& controls) {
@@ -30,7 +23,7 @@ void TForm3::Attach(const TForm3Controls& controls) {
 }
 
 void TForm3::Edit1Exit() {
-    if (!DirTools::FolderValid(ToPath(Edit1->Text()))) {
+    if (!DirTools::FolderValid(Edit1->Text())) {
         Edit1->SetText(std::string());
     }
 }
@@ -43,9 +36,9 @@ void TForm3::Button2Click() {
 
 void TForm3::Button3Click() {
     const std::string text = Edit1->Text();
-    if (DirTools::FolderValid(ToPath(text))) {
-        RegTools::WriteSettingString(kVendor, kProduct, kDefaultDir, ToPath(text));
-        host_.SetOpenDialogFolder(ToPath(text));
+    if (DirTools::FolderValid(text)) {
+        RegTools::WriteSettingString(kVendor, kProduct, kDefaultDir, text);
+        host_.SetOpenDialogFolder(text);
     }
     if (Close) {
         Close();

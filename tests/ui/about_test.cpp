@@ -16,7 +16,7 @@
 #include "Version.h"
 #include "frmInfo.h"
 
-class InfoTest : public QObject {
+class AboutTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -46,19 +46,19 @@ private:
     std::unique_ptr<TForm4> form_;
 };
 
-void InfoTest::init() {
+void AboutTest::init() {
     dialogs_ = FakeDialogs();
     form_ = std::make_unique<TForm4>(dialogs_);
 }
 
-void InfoTest::cleanup() { form_.reset(); }
+void AboutTest::cleanup() { form_.reset(); }
 
-void InfoTest::showActive() {
+void AboutTest::showActive() {
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
 }
 
-void InfoTest::window() {
+void AboutTest::window() {
     QCOMPARE(form_->objectName(), QString("Form4"));
     QCOMPARE(form_->windowTitle(), QString("Info"));
     QCOMPARE(form_->size(), QSize(267, 343));
@@ -71,7 +71,7 @@ void InfoTest::window() {
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
 }
 
-void InfoTest::controls_data() {
+void AboutTest::controls_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("top");
     QTest::addColumn<QString>("caption");  // empty: not checked
@@ -87,7 +87,7 @@ void InfoTest::controls_data() {
 }
 
 // The texts of the panel, one per line, centred at their heights.
-void InfoTest::controls() {
+void AboutTest::controls() {
     QFETCH(QString, name);
     QFETCH(int, top);
     QFETCH(QString, caption);
@@ -108,7 +108,7 @@ void InfoTest::controls() {
     }
 }
 
-void InfoTest::readmeLinkFollowsItsLeadIn() {
+void AboutTest::readmeLinkFollowsItsLeadIn() {
     const QRect leadIn = form_->Label5->geometry();
     const QRect link = form_->URLLabel1->geometry();
     QCOMPARE(form_->URLLabel1->text(), QString("readme.htm"));
@@ -121,14 +121,14 @@ void InfoTest::readmeLinkFollowsItsLeadIn() {
     }
 }
 
-void InfoTest::okButton() {
+void AboutTest::okButton() {
     QCOMPARE(form_->FlatButton1->parentWidget(), form_.get());
     QCOMPARE(form_->FlatButton1->geometry(), QRect(194, 260, 64, 75));
     QCOMPARE(form_->FlatButton1->text(), QString("&OK"));
     QVERIFY(form_->FlatButton1->isFlat());
 }
 
-void InfoTest::pictures_data() {
+void AboutTest::pictures_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("resource");
     QTest::addColumn<QRect>("geometry");
@@ -137,7 +137,7 @@ void InfoTest::pictures_data() {
     QTest::newRow("logo") << "Image2" << ":/images/logo.jpg" << QRect(8, 260, 180, 75);
 }
 
-void InfoTest::pictures() {
+void AboutTest::pictures() {
     QFETCH(QString, name);
     QFETCH(QString, resource);
     QFETCH(QRect, geometry);
@@ -155,7 +155,7 @@ void InfoTest::pictures() {
                                                                  qsizetype(kTagvaneReleaseDate.size()))));
 }
 
-void InfoTest::linksOpenTheirTargets_data() {
+void AboutTest::linksOpenTheirTargets_data() {
     QTest::addColumn<QString>("link");
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("target");
@@ -173,7 +173,7 @@ void InfoTest::linksOpenTheirTargets_data() {
     }
 }
 
-void InfoTest::linksOpenTheirTargets() {
+void AboutTest::linksOpenTheirTargets() {
     QFETCH(QString, link);
     QFETCH(int, button);
     QFETCH(QString, target);
@@ -189,7 +189,7 @@ void InfoTest::linksOpenTheirTargets() {
     QVERIFY(form_->isVisible());
 }
 
-void InfoTest::readmeIsLookedUpBesideTheProgram_data() {
+void AboutTest::readmeIsLookedUpBesideTheProgram_data() {
     QTest::addColumn<bool>("beside");
     QTest::addColumn<bool>("installed");
     QTest::addColumn<QString>("expected");
@@ -200,7 +200,7 @@ void InfoTest::readmeIsLookedUpBesideTheProgram_data() {
     QTest::newRow("neither: beside") << false << false << "bin/readme.htm";
 }
 
-void InfoTest::readmeIsLookedUpBesideTheProgram() {
+void AboutTest::readmeIsLookedUpBesideTheProgram() {
     QFETCH(bool, beside);
     QFETCH(bool, installed);
     QFETCH(QString, expected);
@@ -219,7 +219,7 @@ void InfoTest::readmeIsLookedUpBesideTheProgram() {
     QCOMPARE(TForm4::ReadmePath(root.filePath("bin")), root.filePath(expected));
 }
 
-void InfoTest::linksLightUpUnderThePointer() {
+void AboutTest::linksLightUpUnderThePointer() {
     showActive();
     for (TURLLabel* link : {form_->URLLabel1, form_->URLLabel2, form_->URLLabel3}) {
         QCOMPARE(link->palette().color(QPalette::WindowText), QColor(Qt::black));
@@ -236,14 +236,14 @@ void InfoTest::linksLightUpUnderThePointer() {
     QCOMPARE(dialogs_.log, QStringList());  // hovering opens nothing
 }
 
-void InfoTest::okCloses_data() {
+void AboutTest::okCloses_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("click") << "click";
     QTest::newRow("Alt+O") << "Alt+O";
     QTest::newRow("Space on the focused button") << "Space";
 }
 
-void InfoTest::okCloses() {
+void AboutTest::okCloses() {
     QFETCH(QString, how);
     showActive();
     if (how == "click") {
@@ -260,7 +260,7 @@ void InfoTest::okCloses() {
     QCOMPARE(form_->Label5->text(), QString("For further information refer to"));
 }
 
-void InfoTest::nothingElseCloses() {
+void AboutTest::nothingElseCloses() {
     showActive();
     QTest::keyClick(form_.get(), Qt::Key_Escape);
     QTest::qWait(50);
@@ -278,5 +278,5 @@ void InfoTest::nothingElseCloses() {
     QVERIFY(!form_->isVisible());
 }
 
-QTEST_MAIN(InfoTest)
-#include "info_test.moc"
+QTEST_MAIN(AboutTest)
+#include "about_test.moc"
