@@ -94,8 +94,12 @@ std::size_t RunFind(const std::string& folder) {
     return lines;
 }
 
-// Median seconds of runs of body, after one warm-up run.
-double TimeRuns(int runs, const std::function<void()>& body) {
+// Median, fastest and slowest seconds of runs of body, after one warm-up run.
+struct TRuns {
+    double median, min, max;
+};
+
+TRuns TimeRuns(int runs, const std::function<void()>& body) {
     body();
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -103,7 +107,7 @@ double TimeRuns(int runs, const std::function<void()>& body) {
         body();
         times.push_back(Seconds(Clock::now() - start));
     }
-    return Median(times);
+    return {Median(times), *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end())};
 }
 
 void BenchListing(const TOptions& options) {
@@ -113,26 +117,37 @@ void BenchListing(const TOptions& options) {
     std::printf("folder: %d entries, %d of them *.mp3 (made in %.2f s)\n", options.entries,
                 (options.entries + 1) / 2, Seconds(Clock::now() - start));
 
+    // Checked before timing: the listing and find agree on the folder's MP3 files.
+    std::vector<std::string> once;
+    DirTools::ListFiles(folder, "mp3", false, once);
+    const std::size_t expected = once.size();
+    if (expected != RunFind(folder) || expected == 0) {
+        std::fprintf(stderr, "ListFiles lists %zu files, find another number: not timed\n", expected);
+        std::exit(1);
+    }
+
     std::size_t listed = 0;
     std::size_t visible = 0;
     std::size_t found = 0;
-    double list = TimeRuns(options.runs, [&] {
+    const TRuns list = TimeRuns(options.runs, [&] {
         std::vector<std::string> entries;
         DirTools::ListFiles(folder, "mp3", false, entries);
         listed = entries.size();
     });
-    double listVisible = TimeRuns(options.runs, [&] {
+    const TRuns listVisible = TimeRuns(options.runs, [&] {
         std::vector<std::string> entries;
         DirTools::ListFiles(folder, "mp3", true, entries);
         visible = entries.size();
     });
-    double find = TimeRuns(options.runs, [&] { found = RunFind(folder); });
-    std::printf("median of %d runs, warm cache:\n", options.runs);
-    std::printf("  ListFiles(\"mp3\", VisibleFilesOnly=false)  %8.2f ms  (%zu entries)  %.2fx find\n",
-                list * 1e3, listed, list / find);
-    std::printf("  ListFiles(\"mp3\", VisibleFilesOnly=true)   %8.2f ms  (%zu entries)  %.2fx find\n",
-                listVisible * 1e3, visible, listVisible / find);
-    std::printf("  find DIR -maxdepth 1 -iname '*.mp3'        %8.2f ms  (%zu lines)\n", find * 1e3, found);
+    const TRuns find = TimeRuns(options.runs, [&] { found = RunFind(folder); });
+    std::printf("median (min-max) of %d runs, warm cache:\n", options.runs);
+    std::printf("  ListFiles(\"mp3\", VisibleFilesOnly=false)  %8.2f ms (%.2f-%.2f)  (%zu entries)  %.2fx find\n",
+                list.median * 1e3, list.min * 1e3, list.max * 1e3, listed, list.median / find.median);
+    std::printf("  ListFiles(\"mp3\", VisibleFilesOnly=true)   %8.2f ms (%.2f-%.2f)  (%zu entries)  %.2fx find\n",
+                listVisible.median * 1e3, listVisible.min * 1e3, listVisible.max * 1e3, visible,
+                listVisible.median / find.median);
+    std::printf("  find DIR -maxdepth 1 -iname '*.mp3'        %8.2f ms (%.2f-%.2f)  (%zu lines)\n",
+                find.median * 1e3, find.min * 1e3, find.max * 1e3, found);
     fs::remove_all(folder);
 }
 
@@ -148,8 +163,9 @@ void TimeCalls(const char* label, int calls, const std::function<void(int)>& bod
     for (double t : times) {
         sum += t;
     }
-    std::printf("  %-22s mean %7.1f us  median %7.1f us  p99 %7.1f us\n", label,
-                sum / static_cast<double>(times.size()), Median(times), Percentile(times, 0.99));
+    std::printf("  %-22s mean %7.1f us  median %7.1f us  min %7.1f us  max %8.1f us  p99 %7.1f us\n", label,
+                sum / static_cast<double>(times.size()), Median(times), *std::min_element(times.begin(), times.end()),
+                *std::max_element(times.begin(), times.end()), Percentile(times, 0.99));
 }
 
 void BenchSettings(const TOptions& options) {

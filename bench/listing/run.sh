@@ -20,4 +20,9 @@ fi
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAGVANE_BUILD_TESTS=OFF -DTAGVANE_BUILD_GUI=OFF \
     -DTAGVANE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target listing_bench >/dev/null
-exec "$build/bench/listing/listing_bench" "$@"
+out=$("$build/bench/listing/listing_bench" "$@")
+printf '%s\n' "$out"
+# One dated line per run in results.txt beside this script: the medians.
+commit=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
+{ printf '%s %s %s CPUs;' "$(date -u +%Y-%m-%dT%H:%MZ)" "$commit" "$(nproc)"
+  printf '%s\n' "$out" | grep -E 'median|ListFiles|find DIR' | sed -E 's/^ +//; s/ +/ /g' | paste -sd';'; } >>"$here/results.txt"

@@ -31,4 +31,9 @@ if [ "$windows" = 1 ]; then
 fi
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAGVANE_BUILD_TESTS=OFF -DTAGVANE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target window_bench >/dev/null
-QT_QPA_PLATFORM=offscreen exec "$build/bench/window/window_bench" "$@"
+out=$(QT_QPA_PLATFORM=offscreen "$build/bench/window/window_bench" "$@")
+printf '%s\n' "$out"
+# One dated line per run in results.txt beside this script.
+commit=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
+{ printf '%s %s %s CPUs; ' "$(date -u +%Y-%m-%dT%H:%MZ)" "$commit" "$(nproc)"
+  printf '%s\n' "$out" | paste -sd';'; } >>"$here/results.txt"
