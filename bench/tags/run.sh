@@ -313,9 +313,11 @@ echo "$files files ($tagged with an ID3v1 tag), $(du -sh "$work/r" | cut -f1)," 
      "$([ $cold -eq 1 ] && echo "; cold: median of $cold_runs runs, page cache dropped before each")"
 echo "tagvane-cli: the default is one thread per core, at most 16 (here $(nproc) cores)"
 echo
-python3 - "$rows" "$files" <<'EOF'
-import json, sys
-rows_path, files = sys.argv[1], int(sys.argv[2])
+built_at=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
+[ -n "$commit" ] && [ "$source_tree" != "$repo" ] && built_at=$(git -C "$repo" rev-parse --short "$commit")
+python3 - "$rows" "$files" "$here/results.txt" "$built_at" <<'EOF'
+import json, sys, time
+rows_path, files, results_path, built_at = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 rows = []
 for line in open(rows_path):
     cache, tool, op, path, check = line.rstrip("\n").split("\t")
@@ -339,6 +341,10 @@ for cache, tool, op, median, low, high, check in rows:
     net = f"{net:.2f}" if net is not None else "-"
     print(f"{cache:<5} {name:<21} {op:<6} {1:>5} {median:>8.4f} {low:>7.4f}-{high:<7.4f} {rate:>9} "
           f"{plain:>8} {net:>6}  {check}")
+# One dated line per run in results.txt beside this script: every row's median.
+with open(results_path, "a") as results:
+    medians = "; ".join(f"{cache} {tool} {op} {median:.4f} s" for cache, tool, op, median, *_ in rows)
+    results.write(f"{time.strftime('%Y-%m-%dT%H:%MZ', time.gmtime())} {built_at} {files} files; {medians}\n")
 print()
 print("procs: processes started for all the files (every tool here takes many files, no xargs).")
 print("x floor: median over the floor's median of the same operation and cache; net (warm): the")
