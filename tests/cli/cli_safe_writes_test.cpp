@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TestUtil.h"
 #include "analysis/MP3Tools.h"
 

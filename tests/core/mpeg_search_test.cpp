@@ -190,7 +190,7 @@ TEST(GetMpegInfo, XingFileNeedsNoSecondHeader) {
     EXPECT_EQ(InfoOf(dir, file).Encoder, "l3Enc");
 }
 
-TEST(GetMpegInfo, MendedXingBlockIsConfirmedLikeConstantRate) {
+TEST(GetMpegInfo, XingBlockWithoutFramesIsConfirmedLikeConstantRate) {
     // A Xing block with frame count 0 is no VBR mark; the header then needs its successor.
     Bytes file(4000, 0);
     Put(file, 0, HeaderBytes({}));

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "RegTestUtil.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TestUtil.h"
 #include "platform/FolderSearch.h"
 #include "platform/Registry.h"

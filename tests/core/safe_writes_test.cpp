@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #endif
 
 using namespace MP3Tools;
