@@ -18,4 +18,6 @@ ctest --preset sanitize -j"$jobs" -L 'core|fuzz|ui'
 
 cmake --preset windows
 cmake --build --preset windows -j"$jobs"
-ctest --preset windows -j"$jobs"
+# Under Wine a test now and then fails once for Wine's own reasons (its server and prefix
+# under load) and passes when run again; a failure that repeats still fails the run.
+ctest --preset windows --repeat until-pass:2

@@ -20,6 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 
 bash "$src/tools/make-windows-packages.sh" --prebuilt "$build" "$work/packages" >/dev/null
 setup=$(ls "$work"/packages/tagvane-*-setup.exe)
