@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -25,23 +26,30 @@
 #include <utility>
 #include <vector>
 
+#include "platform/File.h"
+
 namespace Cli {
 
 // The number of threads when --jobs is not given: one per core, at most 16.
 int DefaultJobs();
 
-// What makes two names one file: device and inode (on systems without inodes, the name
-// itself). Empty when the path cannot be looked up.
-std::optional<std::string> FileIdentity(const std::string& path);
+// Starts a thread that runs body. The run starts its threads through this, so that a test can
+// make a start fail as the system does when it runs short of memory or processes.
+using TStartThread = std::function<std::thread(std::function<void()> body)>;
+
+inline std::thread StartThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
 template <typename Result, typename Work>
 class TInOrderRun {
 public:
     // Works on files with work(path, result) on threads threads: the calling thread (while it
-    // hands on, see HandOn) and threads - 1 started here. With sameFileInOrder, a file named
-    // twice (by the same path or by two links) is worked on by one name after the other, in
-    // argument order, so the second sees what the first did.
-    TInOrderRun(const std::vector<std::string_view>& files, std::size_t threads, bool sameFileInOrder, Work& work)
+    // hands on, see HandOn) and threads - 1 started here by start. With sameFileInOrder, a
+    // file named twice (by the same path or by two links) is worked on by one name after the
+    // other, in argument order, so the second sees what the first did. A thread that cannot
+    // be started (no memory for its stack, the process limit) is done without: the threads
+    // that did start go on, and the calling thread alone gets through every file.
+    TInOrderRun(const std::vector<std::string_view>& files, std::size_t threads, bool sameFileInOrder, Work& work,
+                const TStartThread& start = StartThread)
         : files_(files),
           work_(work),
           sameFileInOrder_(sameFileInOrder),
@@ -50,7 +58,11 @@ public:
           ring_(threads * kChunksPerThread) {
         workers_.reserve(threads - 1);
         for (std::size_t t = 1; t < threads; ++t) {
-            workers_.emplace_back([this] { WorkOn(); });
+            try {
+                workers_.push_back(start([this] { WorkOn(); }));
+            } catch (const std::exception&) {
+                break;  // a later start would fail the same way
+            }
         }
     }
 
@@ -136,7 +148,7 @@ private:
     std::vector<std::optional<std::string>> Register(std::size_t c, std::size_t first, std::size_t count) {
         std::vector<std::optional<std::string>> identities(count);
         for (std::size_t k = 0; k < count; ++k) {
-            identities[k] = FileIdentity(std::string(files_[first + k]));
+            identities[k] = Platform::FileIdentity(std::string(files_[first + k]));
         }
         std::lock_guard<std::mutex> lock(mutex_);
         for (std::size_t k = 0; k < count; ++k) {
@@ -263,7 +275,7 @@ private:
 // other, and no other thread is started.
 template <typename Result, typename Work, typename Emit>
 void ForEachInOrder(const std::vector<std::string_view>& files, int jobs, bool sameFileInOrder, Work work,
-                    Emit emit) {
+                    Emit emit, const TStartThread& start = StartThread) {
     std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), files.size());
     if (threads <= 1) {
         Result result{};
@@ -274,7 +286,7 @@ void ForEachInOrder(const std::vector<std::string_view>& files, int jobs, bool s
         }
         return;
     }
-    TInOrderRun<Result, Work> run(files, threads, sameFileInOrder, work);
+    TInOrderRun<Result, Work> run(files, threads, sameFileInOrder, work, start);
     run.HandOn(emit);
 }
 

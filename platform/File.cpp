@@ -58,6 +58,8 @@ EFileError::EFileError(int code, const std::string& path, const std::string& wha
 
 bool EFileError::NoFile() const noexcept { return code_ == ENOENT || code_ == ENOTDIR || code_ == EISDIR; }
 
+bool EFileError::Missing() const noexcept { return code_ == ENOENT; }
+
 TFile::TFile(const std::string& path, Access access) : path_(path) {
     // O_NONBLOCK keeps a FIFO or device from stalling the open, O_NOCTTY a terminal from
     // becoming ours; the kind is then checked on the handle, and anything but a regular
@@ -286,6 +288,14 @@ void WriteFileReplacing(const std::string& folder, const std::string& name, cons
         ::unlink(temp.c_str());
         throw;
     }
+}
+
+std::optional<std::string> FileIdentity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 bool RemoveFile(const std::string& path) noexcept {

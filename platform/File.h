@@ -21,6 +21,9 @@ public:
     const std::string& Reason() const noexcept { return reason_; }
     // The open found no file there: nothing at the path, a missing folder on the way, or a folder.
     bool NoFile() const noexcept;
+    // Nothing is at the path: ENOENT on Linux; ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND
+    // (a missing folder on the way) on Windows.
+    bool Missing() const noexcept;
 
 private:
     int code_;
@@ -62,6 +65,9 @@ public:
     // On Windows the bits are 0444, plus the owner's write bit 0200 unless the file is read-only.
     std::int64_t SizeAtOpen() const noexcept { return sizeAtOpen_; }
     unsigned ModeAtOpen() const noexcept { return modeAtOpen_; }
+    // The file was read-only when it was opened: the owner had no write permission (Linux),
+    // or it had the read-only attribute (Windows).
+    bool ReadOnlyAtOpen() const noexcept { return (modeAtOpen_ & kOwnerWriteBit) == 0; }
     // The size now.
     std::int64_t Size() const;
     // Adds the owner's write permission (clears the read-only attribute); false if refused.
@@ -84,15 +90,14 @@ public:
     void Close();
 
 private:
+    static constexpr unsigned kOwnerWriteBit = 0200;  // S_IWUSR
     [[noreturn]] void Fail(const char* what) const;
     void Reserve(std::int64_t offset, std::size_t n);
     std::string path_;
-#ifdef _WIN32
-    void* handle_ = nullptr;  // HANDLE
-#else
-    int fd_ = -1;
-    std::int64_t allocatedAtOpen_ = 0;  // bytes of storage the file held at the open
-#endif
+    // Each system keeps its own kind of handle; the other stays unset.
+    int fd_ = -1;             // Linux: the descriptor
+    void* handle_ = nullptr;  // Windows: the HANDLE
+    std::int64_t allocatedAtOpen_ = 0;  // bytes of storage the file held at the open (Linux)
     std::int64_t sizeAtOpen_ = 0;
     unsigned modeAtOpen_ = 0;
 };
@@ -101,6 +106,11 @@ private:
 // old one, so a reader sees the old or the new file, never half of one. Creates the folder
 // when missing. Raises EFileError.
 void WriteFileReplacing(const std::string& folder, const std::string& name, const std::string& text);
+
+// What makes two names one file, as text: the device and inode on Linux, the volume serial
+// number and file index on Windows. So two spellings of a path (letter case, ".", "..", a
+// drive or not) and two links give the same identity. Empty when the path cannot be looked up.
+std::optional<std::string> FileIdentity(const std::string& path);
 
 // Deletes a file; false when it could not be deleted (a missing file counts as deleted).
 bool RemoveFile(const std::string& path) noexcept;

@@ -1,4 +1,5 @@
 #include "platform/FolderSearch.h"
+#include "platform/Home.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,45 +11,51 @@
 
 namespace Platform {
 
+namespace {
+
+DIR* AsDir(void* handle) { return static_cast<DIR*>(handle); }
+
+}  // namespace
+
 TFolderSearch::TFolderSearch(const std::string& folder) noexcept {
     if (!folder.empty()) {
-        dir_ = ::opendir(folder.c_str());
+        handle_ = ::opendir(folder.c_str());
     }
 }
 
-bool TFolderSearch::Valid() const noexcept { return dir_ != nullptr; }
+bool TFolderSearch::Valid() const noexcept { return handle_ != nullptr; }
 
 TFolderSearch::~TFolderSearch() {
-    if (dir_ != nullptr) {
-        ::closedir(dir_);
+    if (handle_ != nullptr) {
+        ::closedir(AsDir(handle_));
     }
 }
 
 bool TFolderSearch::Next(std::string& name) noexcept {
-    if (dir_ == nullptr) {
+    if (handle_ == nullptr) {
         return false;
     }
     errno = 0;
-    const dirent* entry = ::readdir(dir_);
+    const dirent* entry = ::readdir(AsDir(handle_));
     if (entry == nullptr) {
         return false;  // the end, or a read error (errno set): either way no more entries
     }
-    type_ = entry->d_type;
+    kind_ = entry->d_type;
     name_ = entry->d_name;
     name = name_;
     return true;
 }
 
 bool TFolderSearch::IsFolder() const noexcept {
-    if (type_ == DT_DIR) {
+    if (kind_ == DT_DIR) {
         return true;
     }
-    if (type_ != DT_LNK && type_ != DT_UNKNOWN) {
+    if (kind_ != DT_LNK && kind_ != DT_UNKNOWN) {
         return false;
     }
     // Links, and file systems that do not fill d_type, need a look at the target.
     struct stat st {};
-    if (::fstatat(::dirfd(dir_), name_.c_str(), &st, 0) != 0) {
+    if (::fstatat(::dirfd(AsDir(handle_)), name_.c_str(), &st, 0) != 0) {
         return false;
     }
     return S_ISDIR(st.st_mode);

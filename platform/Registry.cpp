@@ -2,6 +2,7 @@
 
 #include "platform/Ascii.h"
 #include "platform/FolderSearch.h"
+#include "platform/Home.h"
 
 #include <chrono>
 #include <cstdlib>

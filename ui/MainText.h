@@ -8,7 +8,7 @@
 #include <QStringDecoder>
 #include <string>
 
-#include "platform/FolderSearch.h"
+#include "platform/Home.h"
 
 // Tag texts are ISO-8859-1: every byte is one character.
 inline QString TagText(const std::string& bytes) {

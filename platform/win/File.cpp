@@ -54,6 +54,8 @@ bool EFileError::NoFile() const noexcept {
            code_ == kFolderCode;
 }
 
+bool EFileError::Missing() const noexcept { return code_ == ERROR_FILE_NOT_FOUND || code_ == ERROR_PATH_NOT_FOUND; }
+
 TFile::TFile(const std::string& path, Access access) : path_(path) {
     const std::wstring wide = Win::WidePath(path);
     DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
@@ -266,6 +268,25 @@ void WriteFileReplacing(const std::string& folder, const std::string& name, cons
         ::DeleteFileW(wideTemp.c_str());
         throw EFileError(static_cast<int>(error), path, "Cannot write");
     }
+}
+
+std::optional<std::string> FileIdentity(const std::string& path) {
+    // Attributes only, shared every way, so a file that others hold open is looked up too;
+    // backup semantics lets a folder be opened as well.
+    HANDLE handle = ::CreateFileW(Win::WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    ::CloseHandle(handle);
+    if (!known) {
+        return std::nullopt;
+    }
+    const std::uint64_t index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(index);
 }
 
 bool RemoveFile(const std::string& path) noexcept {

@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 
 #include "platform/win/Wide.h"
 
@@ -31,8 +30,8 @@ TFolderSearch::TFolderSearch(const std::string& folder) noexcept {
     }
     handle_ = handle;
     pending_ = true;
-    attributes_ = data.dwFileAttributes;
-    found_ = data.cFileName;
+    kind_ = data.dwFileAttributes;
+    name_ = Win::Utf8(data.cFileName);
 }
 
 TFolderSearch::~TFolderSearch() {
@@ -52,17 +51,17 @@ bool TFolderSearch::Next(std::string& name) noexcept {
         if (!::FindNextFileW(AsHandle(handle_), &data)) {
             return false;  // the end, or a failure: either way no more entries
         }
-        attributes_ = data.dwFileAttributes;
-        found_ = data.cFileName;
+        kind_ = data.dwFileAttributes;
+        name_ = Win::Utf8(data.cFileName);
     }
     pending_ = false;
-    name = Win::Utf8(found_);
+    name = name_;
     return true;
 }
 
-bool TFolderSearch::IsFolder() const noexcept { return (attributes_ & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+bool TFolderSearch::IsFolder() const noexcept { return (kind_ & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
-unsigned TFolderSearch::Attributes() const noexcept { return attributes_; }
+unsigned TFolderSearch::Attributes() const noexcept { return kind_; }
 
 std::string ParentFolder(const std::string& path) {
     std::size_t last = path.find_last_of("\\/");
@@ -90,11 +89,6 @@ bool MakeFolders(const std::string& folder) noexcept {
         return false;
     }
     return ::CreateDirectoryW(wide.c_str(), nullptr) != 0 || ::GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
-std::string HomeFolder() {
-    const wchar_t* profile = ::_wgetenv(L"USERPROFILE");
-    return profile != nullptr && profile[0] != L'\0' ? Win::Utf8(profile) : std::string("C:\\");
 }
 
 }  // namespace Platform

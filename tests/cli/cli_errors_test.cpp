@@ -204,7 +204,11 @@ TEST(CliReasons, AFileThatMayBeWrittenButNotReadFailsAlikeEverywhere) {
     std::string path = dir.File("a.mp3");
     TestUtil::WriteFile(path, Audio());
     ::chmod(path.c_str(), 0200);
+    CliRun::TCliCopy cli(dir.Path());
     int result = TestUtil::WithoutRoot([&] {
+        if (!cli.Runnable()) {
+            return CliRun::TCliCopy::kNotRunnable;
+        }
         int failures = 0;
         for (std::vector<std::string> command :
              std::vector<std::vector<std::string>>{{"info"}, {"tag"}, {"write", "--title", "X"}, {"remove"}}) {
@@ -216,6 +220,9 @@ TEST(CliReasons, AFileThatMayBeWrittenButNotReadFailsAlikeEverywhere) {
     });
     if (result == TestUtil::kNoSwitch) {
         GTEST_SKIP() << "cannot switch to the user nobody";
+    }
+    if (result == CliRun::TCliCopy::kNotRunnable) {
+        GTEST_SKIP() << "the user nobody cannot run tagvane-cli, not even a copy in " << dir.Path();
     }
     EXPECT_EQ(result, 0) << "commands that did not say \"Cannot open: Permission denied\"";
 }

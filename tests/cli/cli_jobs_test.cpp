@@ -154,7 +154,11 @@ TEST(CliJobs, SameResultsWithOneThreadOrManyOverAMixOfFiles) {
 TEST(CliJobs, SameResultsWithOneThreadOrManyForAUserWithoutRootsPowers) {
     TempDir dir;
     ::chmod(dir.Path().c_str(), 0777);  // nobody makes the mix here
+    CliRun::TCliCopy cli(dir.Path());
     int result = TestUtil::WithoutRoot([&] {
+        if (!cli.Runnable()) {
+            return CliRun::TCliCopy::kNotRunnable;
+        }
         fs::create_directory(dir.Path() / "one");
         fs::create_directory(dir.Path() / "many");
         std::vector<std::string> args = MakeMix(dir.Path() / "one");
@@ -167,6 +171,9 @@ TEST(CliJobs, SameResultsWithOneThreadOrManyForAUserWithoutRootsPowers) {
     });
     if (result == TestUtil::kNoSwitch) {
         GTEST_SKIP() << "cannot switch to the user nobody";
+    }
+    if (result == CliRun::TCliCopy::kNotRunnable) {
+        GTEST_SKIP() << "the user nobody cannot run tagvane-cli, not even a copy in " << dir.Path();
     }
     EXPECT_EQ(result, 0) << "differences (100: the unreadable file was read)";
 }
