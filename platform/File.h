@@ -61,12 +61,10 @@ public:
     TFile& operator=(TFile&&) = delete;
 
     const std::string& Path() const noexcept { return path_; }
-    // Size and permission bits as they were when the file was opened (one fstat serves both).
-    // On Windows the bits are 0444, plus the owner's write bit 0200 unless the file is read-only.
+    // Size and read-only attribute as they were when the file was opened (one fstat serves
+    // both). Read-only: the owner had no write permission (Linux), or the file had the
+    // read-only attribute (Windows); AddOwnerWrite clears it.
     std::int64_t SizeAtOpen() const noexcept { return sizeAtOpen_; }
-    unsigned ModeAtOpen() const noexcept { return modeAtOpen_; }
-    // The file was read-only when it was opened: the owner had no write permission (Linux),
-    // or it had the read-only attribute (Windows).
     bool ReadOnlyAtOpen() const noexcept { return (modeAtOpen_ & kOwnerWriteBit) == 0; }
     // The size now.
     std::int64_t Size() const;
@@ -99,7 +97,7 @@ private:
     void* handle_ = nullptr;  // Windows: the HANDLE
     std::int64_t allocatedAtOpen_ = 0;  // bytes of storage the file held at the open (Linux)
     std::int64_t sizeAtOpen_ = 0;
-    unsigned modeAtOpen_ = 0;
+    unsigned modeAtOpen_ = 0;  // permission bits; on Windows 0444, plus 0200 unless read-only
 };
 
 // Writes text as folder/name: into a temporary file of that folder, then renamed over the
