@@ -74,6 +74,11 @@ void TForm1::SetForms(TForm3* form3, TForm4* form4) {
 void TForm1::CreateControls(Forms::TForm1Controls& c) {
     const auto& form = Forms::Form1Description();
     Build(this, form, c, controls_, [this](const Forms::TPlace& row, QWidget* parent) -> QWidget* {
+        if (row.kind == Forms::TKind::Group) {
+            QWidget* group = MakeWidget(row, parent);
+            group->setStyleSheet(kGroupStyle);
+            return group;
+        }
         if (row.kind != Forms::TKind::Year) {
             return nullptr;
         }
@@ -82,9 +87,6 @@ void TForm1::CreateControls(Forms::TForm1Controls& c) {
         year->setTextMargins(-1, 0, -1, 0);  // four digits fit the 30 pixels
         return year;
     });
-    for (QGroupBox* group : findChildren<QGroupBox*>()) {
-        group->setStyleSheet(kGroupStyle);
-    }
     // A style sheet stops the window's font from reaching the group boxes' controls.
     for (QWidget* child : findChildren<QWidget*>()) {
         child->setFont(font());
