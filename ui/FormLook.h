@@ -26,6 +26,15 @@ void CentreOnDesktop(QWidget* window);
 // Escape presses nothing: true when event was Escape (and is taken).
 bool SwallowEscape(QKeyEvent* event);
 
+// A window's name, caption, font and fixed size from its description.
+template <typename Controls>
+void SetUpWindow(QWidget* window, const Forms::TWindowDescription<Controls>& form, bool condensed) {
+    window->setObjectName(QString::fromStdString(form.name));
+    window->setWindowTitle(QString::fromStdString(form.caption));
+    window->setFont(FormFont(condensed));
+    window->setFixedSize(form.clientWidth, form.clientHeight);
+}
+
 // The widget of one row in parent, at its place, showing its caption.
 QWidget* MakeWidget(const Forms::TPlace& row, QWidget* parent);
 // The control the form logic sees over a row's widget.

@@ -47,15 +47,11 @@ TForm1::TForm1(Forms::IDialogs& dialogs, std::vector<std::string> args, QWidget*
       CurrentFolder(logic_.CurrentFolder),
       TagChanged(logic_.TagChanged),
       CheckedCount(logic_.CheckedCount) {
-    const auto& form = Forms::Form1Description();
-    setObjectName(QString::fromStdString(form.name));
-    setWindowTitle(QString::fromStdString(form.caption));
     // Fixed single border: system menu, minimise and close, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFont(FormFont(true));
-    setFixedSize(form.clientWidth, form.clientHeight);
+    SetUpWindow(this, Forms::Form1Description(), true);
     Forms::TForm1Controls c;
     CreateControls(c);
     TakeControls();

@@ -78,11 +78,7 @@ TForm4::TForm4(Forms::IDialogs& dialogs, QWidget* parent)
       dialogs_(dialogs),
       logic_(dialogs, system_) {
     InitPictures();
-    const auto& form = Forms::Form4Description();
-    setObjectName(QString::fromStdString(form.name));
-    setWindowTitle(QString::fromStdString(form.caption));
-    setFont(FormFont(false));
-    setFixedSize(form.clientWidth, form.clientHeight);
+    SetUpWindow(this, Forms::Form4Description(), false);
     createControls();
     for (TURLLabel* link : {URLLabel1, URLLabel2, URLLabel3}) {
         connect(link, &TURLLabel::Pressed, this, &TForm4::openLink);

@@ -16,10 +16,7 @@ TForm3::TForm3(Forms::IDialogs& dialogs, Forms::TOptionsHost host, QWidget* pare
                           Qt::WindowCloseButtonHint),
       logic_(dialogs, std::move(host)) {
     const auto& form = Forms::Form3Description();
-    setObjectName(QString::fromStdString(form.name));
-    setWindowTitle(QString::fromStdString(form.caption));
-    setFont(FormFont(false));
-    setFixedSize(form.clientWidth, form.clientHeight);
+    SetUpWindow(this, form, false);
     Forms::TForm3Controls c;
     Build(this, form, c, controls_);
     // No button is the default: Enter presses nothing, wherever the focus is.
