@@ -95,6 +95,16 @@ struct TWindowDescription {
     std::string caption;  // the title bar's text
     int clientWidth, clientHeight;
     std::vector<TRow<Controls>> rows;
+
+    // The row of this name; raises when there is none.
+    const TRow<Controls>& Row(const std::string& rowName) const {
+        for (const auto& row : rows) {
+            if (row.name == rowName) {
+                return row;
+            }
+        }
+        throw std::logic_error("no row " + rowName);
+    }
 };
 
 // The About dialog reaches nothing of its form through the control layer.

@@ -51,7 +51,8 @@ void TMainWindow::PlaceParts() {
     const int parts[2] = {Scale(Forms::kStatusPanel0Width), -1};
     SendMessageW(Find("StatusBar1"), SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
     const int scrollBar = GetSystemMetricsForDpi(SM_CXVSCROLL, Dpi());
-    ListView_SetColumnWidth(Find("CheckListBox1"), 0, Scale(350) - scrollBar - Scale(4));
+    const int width = Forms::Form1Description().Row("CheckListBox1").rect.w;
+    ListView_SetColumnWidth(Find("CheckListBox1"), 0, Scale(width) - scrollBar - Scale(4));
 }
 
 void TMainWindow::DpiChanged(UINT dpi, const RECT& suggested) {
