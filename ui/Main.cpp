@@ -4,17 +4,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 
-#include "analysis/MP3Tools.h"
-#include "ui/Application.h"
 #include "ui/FormLook.h"
 #include "ui/frmInfo.h"
 #include "ui/frmOptions.h"

@@ -1,14 +1,8 @@
 #include "ui/frmInfo.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
-#include <QUrl>
 #include <initializer_list>
 
 #include "ui/FormLook.h"
