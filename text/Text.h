@@ -37,6 +37,13 @@ bool IsUtf8(std::string_view text);
 // Appends the UTF-8 form of c, a Unicode scalar value (not a surrogate, at most U+10FFFF).
 void AppendUtf8(std::string& out, char32_t c);
 
+// --- UTF-16 (the text of the Windows API) ----------------------------------------------------
+
+// UTF-8 text as UTF-16: each byte that is not part of a valid character becomes U+FFFD.
+std::u16string ToUtf16(std::string_view text);
+// UTF-16 as UTF-8: a surrogate without its partner becomes U+FFFD.
+std::string FromUtf16(std::u16string_view text);
+
 // --- Single-byte code pages --------------------------------------------------------------------
 
 // A code page of one byte per character. Bytes 00-7F are ASCII in every page; the table gives

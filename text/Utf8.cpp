@@ -77,6 +77,42 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
+std::u16string ToUtf16(std::string_view text) {
+    std::u16string units;
+    units.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const TDecoded d = DecodeAt(text, i);
+        if (d.character < 0x10000) {
+            units.push_back(static_cast<char16_t>(d.character));
+        } else {  // a pair: D800-DBFF for the high ten bits, DC00-DFFF for the low ten
+            const char32_t v = d.character - 0x10000;
+            units.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+        }
+        i += d.length;
+    }
+    return units;
+}
+
+std::string FromUtf16(std::u16string_view text) {
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t unit = text[i];
+        char32_t c = unit;
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            const bool paired = unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+            if (paired) {
+                c = 0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00);
+            } else {
+                c = kReplacement;
+            }
+        }
+        AppendUtf8(utf8, c);
+    }
+    return utf8;
+}
+
 std::string ShownText(std::string_view text) {
     std::string shown;
     shown.reserve(text.size());

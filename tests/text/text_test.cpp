@@ -100,6 +100,27 @@ TEST(TextUtf8, EncodesEachLength) {
     }
 }
 
+// Units from Python's str.encode("utf-16-le"); bad bytes and lone surrogates are the mark.
+TEST(TextUtf16, BothWays) {
+    const struct {
+        const char* name;
+        std::string utf8;
+        std::u16string utf16;
+    } cases[] = {
+        {"one of each length", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5\xF4\x8F\xBF\xBF",
+         {0x0061, 0x00E9, 0x20AC, 0xD83C, 0xDFB5, 0xDBFF, 0xDFFF}},
+        {"empty", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text::ToUtf16(c.utf8), c.utf16);
+        EXPECT_EQ(Text::FromUtf16(c.utf16), c.utf8);
+    }
+    EXPECT_EQ(Text::ToUtf16("a\xC0\xAF" "b"), (std::u16string{u'a', 0xFFFD, 0xFFFD, u'b'}));
+    EXPECT_EQ(Text::FromUtf16(std::u16string{0xD83C, u'x'}), kMark + "x");          // high alone
+    EXPECT_EQ(Text::FromUtf16(std::u16string{0xDFB5, 0xD83C}), kMark + kMark);      // low first
+}
+
 TEST(TextLatin1, BytesAsUtf8) {
     const std::pair<std::string, std::string> cases[] = {
         {"\x7F", "\x7F"},        {"\x80", "\xC2\x80"},           {"\xA9", "\xC2\xA9"},
