@@ -87,6 +87,31 @@ TEST(TextUtf8, DecodesEachCharacterAndTakesOneBadByteAtATime) {
     }
 }
 
+TEST(TextUtf8, EveryScalarValueRoundTripsThroughUtf8AndUtf16) {
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c == 0xD800) {
+            c = 0xE000;  // surrogates are no scalar values
+        }
+        std::string utf8;
+        Text::AppendUtf8(utf8, c);
+        const Text::TDecoded d = Text::DecodeAt(utf8, 0);
+        ASSERT_TRUE(d.valid && d.character == c && d.length == utf8.size()) << std::hex << static_cast<unsigned>(c);
+        ASSERT_EQ(Text::FromUtf16(Text::ToUtf16(utf8)), utf8) << std::hex << static_cast<unsigned>(c);
+    }
+}
+
+// Whatever the bytes, what the windows show and what JSON prints is valid UTF-8.
+TEST(TextUtf8, ShownAndPathTextsAreValidForEveryTwoBytes) {
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const std::string bytes{static_cast<char>(a), static_cast<char>(b)};
+            ASSERT_TRUE(Text::IsUtf8(Text::ShownText(bytes))) << a << " " << b;
+            ASSERT_TRUE(Text::IsUtf8(Text::PathText(bytes))) << a << " " << b;
+            ASSERT_TRUE(Text::IsUtf8(Text::FromUtf16(Text::ToUtf16(bytes)))) << a << " " << b;
+        }
+    }
+}
+
 TEST(TextUtf8, EncodesEachLength) {
     const std::pair<char32_t, std::string> cases[] = {
         {U'\u007F', "\x7F"},         {U'\u0080', "\xC2\x80"},         {U'\u07FF', "\xDF\xBF"},
