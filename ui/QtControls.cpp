@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/FolderSearch.h"
 #include "ui/CheckListBox.h"
 #include "ui/MainText.h"
 #include "ui/YearEdit.h"
+#include "ui/forms/Texts.h"
 
 namespace QtControls {
 
@@ -184,8 +186,9 @@ void TStatusBar::SetPanelText(int panel, const std::string& text) {
 
 std::string TSystem::ProgramPath() const { return PathBytes(QCoreApplication::applicationFilePath()); }
 std::string TSystem::ProgramFolder() const { return PathBytes(QCoreApplication::applicationDirPath()); }
-std::string TSystem::WorkingFolder() const { return WithSlash(PathBytes(QDir::currentPath())); }
-std::string TSystem::DefaultFolder() const { return HomeFolder(); }
+std::string TSystem::WorkingFolder() const { return Forms::WithSeparator(PathBytes(QDir::currentPath())); }
+// The user's home folder, with a final separator.
+std::string TSystem::DefaultFolder() const { return Forms::WithSeparator(Platform::HomeFolder()); }
 
 std::vector<std::size_t> TSystem::NameOrder(const std::vector<std::string>& texts) const {
     QCollator collator;
