@@ -1,8 +1,8 @@
 #include "platform/Registry.h"
 
-#include "platform/Ascii.h"
 #include "platform/FolderSearch.h"
 #include "platform/Home.h"
+#include "text/Ascii.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -50,7 +50,7 @@ PRAGMA user_version = 1;
 )sql";
 static_assert(kApplicationId == 1416066609);
 
-std::string Fold(const std::string& name) { return AsciiLower(name); }
+std::string Fold(const std::string& name) { return Text::AsciiLower(name); }
 
 // The names of a key path joined by "\"; empty when any name is empty.
 bool SplitPath(const std::string& path, std::vector<std::string>& names) {
