@@ -115,21 +115,34 @@ void WriteBlock(TLockedFile& locked, const TTagData& tag) {
     locked.file.Close();
 }
 
-bool HasMarker(const TFile& file) {
+// The block of a file read without the writers' lock. Another writer may cut the file
+// between the size and the read: the read then comes back short and is made again at the
+// size now, so a reader sees the file as it was before the change or after it.
+std::optional<TTagBlock> StoredBlockUnlocked(const TFile& file) {
     std::int64_t size = file.SizeAtOpen();
-    if (size <= kTagSize) {
-        return false;
+    for (int attempt = 1;; ++attempt) {
+        if (size <= kTagSize) {
+            return std::nullopt;
+        }
+        TTagBlock block;
+        if (attempt == 3) {
+            file.ReadExact(size - kTagSize, block.data(), block.size());  // raises when short again
+        } else if (file.ReadAt(size - kTagSize, block.data(), block.size()) != block.size()) {
+            size = file.Size();
+            continue;
+        }
+        if (!IsTagMarker(block.data())) {
+            return std::nullopt;
+        }
+        return block;
     }
-    std::uint8_t marker[3];
-    file.ReadExact(size - kTagSize, marker, sizeof marker);
-    return IsTagMarker(marker);
 }
 
 }  // namespace
 
 bool TagPresent(const std::string& path) {
     TFile file(path, TFile::Access::Read);
-    return HasMarker(file);
+    return StoredBlockUnlocked(file).has_value();
 }
 
 void ReadTag(TTagData& tag, const std::string& path) { ReadTagIfFile(tag, path); }
@@ -145,7 +158,7 @@ bool ReadTagIfFile(TTagData& tag, const std::string& path) {
         }
         throw;
     }
-    if (std::optional<TTagBlock> block = StoredBlock(*file, file->SizeAtOpen())) {
+    if (std::optional<TTagBlock> block = StoredBlockUnlocked(*file)) {
         DecodeTagBlock(*block, tag);
         file->Close();
     }

@@ -1,6 +1,7 @@
 // tagvane-cli writers at once: several write and remove runs with --jobs over one set of
-// files take turns through the writers' lock and leave every file whole; a lock that another
-// holds past the wait fails the file, named, and leaves it as it was. Run as the real program.
+// files take turns through the writers' lock and leave every file whole, and a reader among
+// them fails on none; a lock that another holds past the wait fails the file, named, and
+// leaves it as it was. Run as the real program.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,6 +52,7 @@ TEST(CliWriters, ManyWritersAtOnceLeaveEveryFileWhole) {
         {"remove", "--jobs", "8"},
         {"write", "--jobs", "3", "--album", "Three", "--genre", "rock"},
         {"remove", "--jobs", "2"},
+        {"tag", "--jobs", "8"},  // a reader sees each file before a change or after it
     };
     for (int round = 0; round < 5; ++round) {
         std::vector<std::future<TestUtil::RunResult>> runs;
