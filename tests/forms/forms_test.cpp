@@ -2,6 +2,7 @@
 // bytes they leave in the files and the settings they store.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include "FormsRig.h"
 #include "UserTask.h"
 #include "analysis/MP3Tools.h"
+#include "platform/File.h"
 #include "ui/forms/Texts.h"
 
 using namespace FormsTest;
@@ -326,6 +328,34 @@ TEST(FormsBatch, SaveWithEmptyFieldsKeepsEachFilesValues) {
     EXPECT_EQ(ArtistOf(TagOf(b)), "X");
     EXPECT_EQ(TitleOf(TagOf(b)), "");
     EXPECT_EQ(p.w().CheckedCount, 0);
+}
+
+// The batch save reads and writes each file under its writers' lock: a file whose lock
+// another writer keeps ends the batch there with the error naming it; the files before it
+// are written, it and the ones after it keep their bytes, and the checks stay.
+TEST(FormsBatch, AFileLockedByAnotherWriterEndsTheBatchThere) {
+    TProgram p;
+    const auto a = Mp3(p.sandbox.music + "a.mp3", &kTagged);
+    const auto b = Mp3(p.sandbox.music + "b.mp3", &kTagged);
+    const auto c = Mp3(p.sandbox.music + "c.mp3", &kTagged);
+    const auto bBefore = TestUtil::ReadFile(b);
+    const auto cBefore = TestUtil::ReadFile(c);
+    p.Start({a});
+    p.c.Button8.Click();  // Select: all checked
+    p.c.Edit2.Type("X");
+    Platform::TFile holder(b, Platform::TFile::Access::ReadWrite);
+    holder.Lock(std::chrono::milliseconds(0));
+    p.dialogs.answers = {true};
+    p.c.Button2.Click();
+    const auto errors = p.dialogs.Shown("error: ");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(b), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("another writer kept it locked"), std::string::npos) << errors[0];
+    EXPECT_EQ(ArtistOf(TagOf(a)), "X");
+    EXPECT_EQ(TestUtil::ReadFile(b), bBefore);
+    EXPECT_EQ(TestUtil::ReadFile(c), cBefore);
+    EXPECT_EQ(p.w().CheckedCount, 3);
+    EXPECT_TRUE(p.w().TagChanged);
 }
 
 TEST(FormsBatch, CancelStopsBeforeTheNextFile) {
