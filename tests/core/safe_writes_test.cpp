@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <utility>
 
 #include "TestUtil.h"
 #include "analysis/MP3Tools.h"
@@ -339,14 +338,14 @@ TEST(FailedWrite, PartOfTheBlockStoredThenAnErrorLeavesTheOldBytesAndSaysSo) {
         {"overwrite and put-back fail", true, 2, "Cannot write (the tag may be damaged)", false},
         {"append fails, cut back", false, 1, "Cannot write \"", true},
     };
-    const std::pair<const char*, std::function<void(const std::string&)>> routines[] = {
+    const TOperation routines[] = {
         {"WriteTag", [&](const std::string& p) { WriteTag(newTag, p, false); }},
         {"UpdateTag", [&](const std::string& p) { UpdateTag(p, false, [&](const TTagData&) { return newTag; }); }},
     };
     TestUtil::TempDir dir;
     for (const Case& c : cases) {
-        for (const auto& [routine, run] : routines) {
-            const std::string label = std::string(c.label) + ", " + routine;
+        for (const TOperation& routine : routines) {
+            const std::string label = std::string(c.label) + ", " + routine.name;
             const std::string path = dir.File("a.mp3");
             TestUtil::WriteFile(path, TestUtil::Bytes(700, 0x55));
             if (c.tagged) {
@@ -357,7 +356,7 @@ TEST(FailedWrite, PartOfTheBlockStoredThenAnErrorLeavesTheOldBytesAndSaysSo) {
             {
                 TFaultOff off;
                 Platform::FailNextWrites(c.failures, 61, kDeviceError);
-                outcome = Outcome([&] { run(path); });
+                outcome = Outcome([&] { routine.run(path); });
             }
             EXPECT_EQ(outcome.code, kDeviceError) << label << ": " << outcome.message;
             EXPECT_NE(outcome.message.find(c.says), std::string::npos) << label << ": " << outcome.message;
