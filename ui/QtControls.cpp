@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/FolderSearch.h"
 #include "ui/CheckListBox.h"
 #include "ui/Dialogs.h"
 #include "ui/MainText.h"
 #include "ui/YearEdit.h"
+#include "ui/forms/Texts.h"
 
 namespace QtControls {
 
@@ -232,8 +234,9 @@ std::unique_ptr<Forms::IProgress> TDialogs::StartProgress(const std::string& lab
 
 std::string TSystem::ProgramPath() const { return PathBytes(QCoreApplication::applicationFilePath()); }
 std::string TSystem::ProgramFolder() const { return PathBytes(QCoreApplication::applicationDirPath()); }
-std::string TSystem::WorkingFolder() const { return WithSlash(PathBytes(QDir::currentPath())); }
-std::string TSystem::DefaultFolder() const { return HomeFolder(); }
+std::string TSystem::WorkingFolder() const { return Forms::WithSeparator(PathBytes(QDir::currentPath())); }
+// The user's home folder, with a final separator.
+std::string TSystem::DefaultFolder() const { return Forms::WithSeparator(Platform::HomeFolder()); }
 
 std::vector<std::size_t> TSystem::NameOrder(const std::vector<std::string>& texts) const {
     QCollator collator;

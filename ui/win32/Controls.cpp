@@ -2,28 +2,16 @@
 
 #include <stdexcept>
 
+#include "text/Text.h"
+
 namespace Win32 {
 
 std::wstring Wide(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(std::size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
-    return wide;
+    const std::u16string units = Text::ToUtf16(text);
+    return std::wstring(units.begin(), units.end());
 }
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string utf8(std::size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), n, nullptr, nullptr);
-    return utf8;
-}
+std::string Utf8(const std::wstring& text) { return Text::FromUtf16(std::u16string(text.begin(), text.end())); }
 
 std::string WindowText(HWND hwnd) {
     std::wstring text(std::size_t(GetWindowTextLengthW(hwnd)) + 1, L'\0');
