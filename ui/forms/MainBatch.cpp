@@ -5,6 +5,7 @@
 #include "services/RegTools.h"
 #include "ui/forms/Desktop.h"
 #include "ui/forms/Guard.h"
+#include "ui/forms/Layout.h"
 #include "ui/forms/Main.h"
 #include "ui/forms/Settings.h"
 #include "ui/forms/Texts.h"
@@ -13,14 +14,6 @@
 namespace Forms {
 
 using namespace Settings;
-
-namespace {
-
-bool HasDigit(const std::string& text) {
-    return text.find_first_of("0123456789") != std::string::npos;
-}
-
-}  // namespace
 
 void TForm1::CheckListBox1ClickCheck() { CountChecked(); }
 
@@ -94,7 +87,7 @@ void TForm1::ForEachChecked(const std::string& label,
 
 void TForm1::SaveTagToChecked() {
     MP3Tools::TTagData filled = FieldsTag();
-    if (!HasDigit(MaskEdit1->Text())) {
+    if (!YearHasDigit(MaskEdit1->Text())) {
         filled.Year = std::string();  // an empty year keeps each file's own
     }
     // One open per file: its tag is read and the template written under one writers' lock.
