@@ -1,12 +1,17 @@
 #include "platform/File.h"
 #include "platform/FolderSearch.h"
+#include "platform/WriteFault.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -20,6 +25,8 @@ std::string ErrorText(int code) {
         return "read past the end of the file";
     case kNotRegularFileCode:
         return "Not a regular file";
+    case kLockBusyCode:
+        return "another writer kept it locked";
     default:
         return std::strerror(code);
     }
@@ -66,26 +73,26 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
     // file closed again unread and unwritten.
     int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     do {
-        fd_ = ::open(path.c_str(), flags);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) {
+        handle_ = ::open(path.c_str(), flags);
+    } while (handle_ < 0 && errno == EINTR);
+    if (handle_ < 0) {
         int code = errno;
         throw EFileError(OpenErrorCode(path_, code), path_, "Cannot open");
     }
     struct stat st {};
-    int code = ::fstat(fd_, &st) != 0 ? errno
+    int code = ::fstat(handle_, &st) != 0 ? errno
                : S_ISDIR(st.st_mode)  ? EISDIR
                : !S_ISREG(st.st_mode) ? kNotRegularFileCode
                                       : 0;
     // Writes to a regular file then block as usual: a write answered EAGAIN half way (as
     // user-space file systems may, and as the flag allows) would leave half a tag. Reads
     // keep the flag, which costs nothing there: a failed read changes no file.
-    if (code == 0 && access == Access::ReadWrite && ::fcntl(fd_, F_SETFL, 0) != 0) {
+    if (code == 0 && access == Access::ReadWrite && ::fcntl(handle_, F_SETFL, 0) != 0) {
         code = errno;
     }
     if (code != 0) {
-        ::close(fd_);
-        fd_ = -1;
+        ::close(handle_);
+        handle_ = kNoHandle;
         throw EFileError(code, path_, "Cannot open");
     }
     sizeAtOpen_ = static_cast<std::int64_t>(st.st_size);
@@ -94,14 +101,14 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
 }
 
 TFile::TFile(TFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_), allocatedAtOpen_(other.allocatedAtOpen_),
-      sizeAtOpen_(other.sizeAtOpen_), modeAtOpen_(other.modeAtOpen_) {
-    other.fd_ = -1;
+    : path_(std::move(other.path_)), handle_(other.handle_), allocatedAtOpen_(other.allocatedAtOpen_),
+      sizeAtOpen_(other.sizeAtOpen_), modeAtOpen_(other.modeAtOpen_), locked_(other.locked_) {
+    other.handle_ = kNoHandle;
 }
 
 TFile::~TFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+    if (handle_ >= 0) {
+        ::close(handle_);
     }
 }
 
@@ -109,14 +116,14 @@ void TFile::Fail(const char* what) const { throw EFileError(errno, path_, what);
 
 std::int64_t TFile::Size() const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
+    if (::fstat(handle_, &st) != 0) {
         Fail("Cannot read the size of");
     }
     return static_cast<std::int64_t>(st.st_size);
 }
 
 bool TFile::AddOwnerWrite() noexcept {
-    if (::fchmod(fd_, (modeAtOpen_ & 07777) | S_IWUSR) != 0) {
+    if (::fchmod(handle_, (modeAtOpen_ & 07777) | S_IWUSR) != 0) {
         return false;
     }
     modeAtOpen_ |= S_IWUSR;
@@ -127,7 +134,7 @@ std::size_t TFile::ReadAt(std::int64_t offset, void* buffer, std::size_t n) cons
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < n) {
-        ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+        ssize_t got = ::pread(handle_, out + done, n - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -150,9 +157,21 @@ void TFile::ReadExact(std::int64_t offset, void* buffer, std::size_t n) const {
 
 void TFile::WriteExact(std::int64_t offset, const void* buffer, std::size_t n) {
     const auto* in = static_cast<const unsigned char*>(buffer);
+    std::size_t stored = 0;
+    int faultCode = 0;
+    if (Detail::TakeWriteFault(stored, faultCode)) {
+        for (std::size_t done = 0; done < std::min(stored, n);) {
+            ssize_t put = ::pwrite(handle_, in + done, std::min(stored, n) - done, static_cast<off_t>(offset + done));
+            if (put <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(put);
+        }
+        throw EFileError(faultCode, path_, "Cannot write");
+    }
     std::size_t done = 0;
     while (done < n) {
-        ssize_t put = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
+        ssize_t put = ::pwrite(handle_, in + done, n - done, static_cast<off_t>(offset + done));
         if (put < 0) {
             if (errno == EINTR) {
                 continue;
@@ -172,7 +191,7 @@ void TFile::AppendAt(std::int64_t end, const void* buffer, std::size_t n) {
         // the bytes it managed; cutting back also frees a reservation beyond the end.
         int rc;
         do {
-            rc = ::ftruncate(fd_, static_cast<off_t>(end));
+            rc = ::ftruncate(handle_, static_cast<off_t>(end));
         } while (rc != 0 && errno == EINTR);
         throw;
     }
@@ -194,7 +213,7 @@ void TFile::Reserve(std::int64_t offset, std::size_t n) {
     }
     int rc;
     do {
-        rc = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(n));
+        rc = ::fallocate(handle_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(n));
     } while (rc != 0 && errno == EINTR);
     if (rc != 0 && (errno == ENOSPC || errno == EDQUOT)) {
         Fail("Cannot write");
@@ -204,16 +223,46 @@ void TFile::Reserve(std::int64_t offset, std::size_t n) {
 void TFile::Truncate(std::int64_t size) {
     int rc;
     do {
-        rc = ::ftruncate(fd_, static_cast<off_t>(size));
+        rc = ::ftruncate(handle_, static_cast<off_t>(size));
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         Fail("Cannot truncate");
     }
 }
 
+void TFile::Lock(std::chrono::milliseconds wait) {
+    if (locked_) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::chrono::milliseconds pause(1);
+    while (::flock(handle_, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        if (code == EINTR) {
+            continue;
+        }
+        if (code != EWOULDBLOCK) {
+            // Some network and user-space file systems have no locks: there the write goes on
+            // unlocked, as any other program's does.
+            if (code == ENOLCK || code == EOPNOTSUPP || code == ENOSYS || code == EINVAL) {
+                return;
+            }
+            Fail("Cannot lock");
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            throw EFileError(kLockBusyCode, path_, "Cannot lock");
+        }
+        // A lock is held for a few system calls: short pauses first, then at most 50 ms.
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+    locked_ = true;
+}
+
 void TFile::Close() {
-    int fd = fd_;
-    fd_ = -1;
+    int fd = static_cast<int>(handle_);
+    handle_ = kNoHandle;
     // On Linux the descriptor is released even when close reports an error (EINTR too).
     if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
         Fail("Cannot close");
@@ -239,6 +288,20 @@ bool ClearReadOnlyAttribute(const std::string& path) noexcept {
         return false;
     }
     return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+bool CanClearReadOnlyAttribute(const std::string& path) noexcept {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    // Changing the mode is the owner's right, and root's.
+    const uid_t user = ::geteuid();
+    if (user != 0 && user != st.st_uid) {
+        return false;
+    }
+    struct statvfs fs {};
+    return ::statvfs(path.c_str(), &fs) != 0 || (fs.f_flag & ST_RDONLY) == 0;
 }
 
 namespace {

@@ -18,9 +18,23 @@ DIR* AsDir(void* handle) { return static_cast<DIR*>(handle); }
 }  // namespace
 
 TFolderSearch::TFolderSearch(const std::string& folder) noexcept {
-    if (!folder.empty()) {
-        handle_ = ::opendir(folder.c_str());
+    if (folder.empty()) {
+        return;
     }
+    handle_ = ::opendir(folder.c_str());
+    // The first entry is read here, as FindFirstFileW does on Windows; Next gives it.
+    pending_ = handle_ != nullptr && Read();
+}
+
+bool TFolderSearch::Read() noexcept {
+    errno = 0;
+    const dirent* entry = ::readdir(AsDir(handle_));
+    if (entry == nullptr) {
+        return false;  // the end, or a read error (errno set): either way no more entries
+    }
+    kind_ = entry->d_type;
+    name_ = entry->d_name;
+    return true;
 }
 
 bool TFolderSearch::Valid() const noexcept { return handle_ != nullptr; }
@@ -32,16 +46,10 @@ TFolderSearch::~TFolderSearch() {
 }
 
 bool TFolderSearch::Next(std::string& name) noexcept {
-    if (handle_ == nullptr) {
+    if (handle_ == nullptr || (!pending_ && !Read())) {
         return false;
     }
-    errno = 0;
-    const dirent* entry = ::readdir(AsDir(handle_));
-    if (entry == nullptr) {
-        return false;  // the end, or a read error (errno set): either way no more entries
-    }
-    kind_ = entry->d_type;
-    name_ = entry->d_name;
+    pending_ = false;
     name = name_;
     return true;
 }

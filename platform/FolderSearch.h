@@ -38,8 +38,9 @@ public:
     unsigned Attributes() const noexcept;
 
 private:
+    bool Read() noexcept;  // reads the next entry into kind_ and name_; false at the end
     void* handle_ = nullptr;  // the open search: a DIR* on Linux, a FindFirstFileW handle on Windows
-    bool pending_ = false;    // Windows: the entry FindFirstFileW found has not been given yet
+    bool pending_ = false;    // the entry read at the start has not been given yet
     unsigned kind_ = 0;       // of the entry found last: d_type on Linux, the attributes on Windows
     std::string name_;        // the name of the entry found last
 };

@@ -29,7 +29,7 @@ TFolderSearch::TFolderSearch(const std::string& folder) noexcept {
         return;
     }
     handle_ = handle;
-    pending_ = true;
+    pending_ = true;  // FindFirstFileW read the first entry
     kind_ = data.dwFileAttributes;
     name_ = Win::Utf8(data.cFileName);
 }
@@ -42,17 +42,19 @@ TFolderSearch::~TFolderSearch() {
 
 bool TFolderSearch::Valid() const noexcept { return handle_ != nullptr; }
 
-bool TFolderSearch::Next(std::string& name) noexcept {
-    if (handle_ == nullptr) {
-        return false;
+bool TFolderSearch::Read() noexcept {
+    WIN32_FIND_DATAW data{};
+    if (!::FindNextFileW(AsHandle(handle_), &data)) {
+        return false;  // the end, or a failure: either way no more entries
     }
-    if (!pending_) {
-        WIN32_FIND_DATAW data{};
-        if (!::FindNextFileW(AsHandle(handle_), &data)) {
-            return false;  // the end, or a failure: either way no more entries
-        }
-        kind_ = data.dwFileAttributes;
-        name_ = Win::Utf8(data.cFileName);
+    kind_ = data.dwFileAttributes;
+    name_ = Win::Utf8(data.cFileName);
+    return true;
+}
+
+bool TFolderSearch::Next(std::string& name) noexcept {
+    if (handle_ == nullptr || (!pending_ && !Read())) {
+        return false;
     }
     pending_ = false;
     name = name_;
