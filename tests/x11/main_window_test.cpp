@@ -21,8 +21,8 @@ const TagBytes kFirst{"Title", "Artist", "Album", "1999", "Comment", 5, 17};
 const TagBytes kSecond{"Two", "Artist2", "Album2", "2002", "c2", 2, 8};
 constexpr int kTimeout = 10000;  // ms; a loaded machine may be slow, a failure is not
 
-// The desktop's real boxes; what they asked is logged, and "check: NAME" when the user
-// toggles an entry's check box.
+// The desktop's real boxes; what they asked is logged, and "check: NAME" when an
+// entry's check mark changes.
 class TRecordingDialogs : public IDialogs {
 public:
     QStringList log;
@@ -112,8 +112,13 @@ struct TXStarted {
         form3 = std::make_unique<TForm3>(dialogs, form1->OptionsHost());
         form4 = std::make_unique<TForm4>(dialogs);
         form1->SetForms(form3.get(), form4.get());
-        QObject::connect(form1->CheckListBox1, &QListWidget::itemChanged, form1.get(),
-                         [this](QListWidgetItem* item) { dialogs.log << "check: " + item->text(); });
+        // The model shows every toggle, the program's too (the list's own signal is quiet then).
+        QObject::connect(form1->CheckListBox1->model(), &QAbstractItemModel::dataChanged, form1.get(),
+                         [this](const QModelIndex& index, const QModelIndex&, const QList<int>& roles) {
+                             if (roles.isEmpty() || roles.contains(Qt::CheckStateRole)) {
+                                 dialogs.log << "check: " + index.data().toString();
+                             }
+                         });
     }
     void Show() {
         form1->show();

@@ -28,9 +28,7 @@ void TForm1::CheckListBox1ClickCheckOther(int row) {
     SelectQuietly(row);
     CheckListBox1Click();  // an error here ends the click before the toggle
     if (row < CheckListBox1->Count()) {
-        ++quiet_;
         CheckListBox1->SetChecked(row, !CheckListBox1->Checked(row));
-        --quiet_;
         CheckListBox1ClickCheck();  // as the user's toggle
     }
 }
@@ -61,11 +59,9 @@ void TForm1::SetAllChecked(bool value) {
     if (CheckedCount >= 2) {
         value = false;
     }
-    ++quiet_;
     for (int row = 0; row < CheckListBox1->Count(); ++row) {
         CheckListBox1->SetChecked(row, value);
     }
-    --quiet_;
     CountChecked();
 }
 
