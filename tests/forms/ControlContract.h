@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ struct TContractCase {
     const char* comboText = nullptr;  // the combo box's text afterwards, when given
     int listIndex = -2;               // the list's selected entry afterwards, when not -2
 };
+
+// A case as the test runners name it.
+inline void PrintTo(const TContractCase& c, std::ostream* out) { *out << c.name; }
 
 inline void Fill(IControlSet& s) {
     for (const auto& entry : kComboEntries) {

@@ -240,6 +240,10 @@ LRESULT CALLBACK TComboBox::Wheel(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         if (focus != box && (focus == nullptr || GetParent(focus) != box)) {
             return 0;
         }
+        if (hwnd != box) {
+            // The edit part would take the turn as a scroll of its one line: the box steps.
+            return SendMessageW(box, WM_MOUSEWHEEL, wParam, lParam);
+        }
     } else if (message == WM_NCDESTROY) {
         RemoveWindowSubclass(hwnd, &Wheel, 1);
     }
