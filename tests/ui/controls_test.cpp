@@ -5,12 +5,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QWheelEvent>
 #include <QtTest>
-#include <QtTest/qtestspontaneevent.h>
 #include <memory>
 
 #include "../forms/ControlContract.h"
+#include "UserInput.h"
 #include "ui/CheckListBox.h"
 #include "ui/QtControls.h"
 
@@ -62,16 +61,7 @@ public:
     void WheelOverCombo(int step, bool focused) override {
         (focused ? static_cast<QWidget*>(combo_) : edit_)->setFocus();
         QCoreApplication::processEvents();
-        // To the widget under the pointer (the box's edit part), as from the window system:
-        // the application gives the focus by the wheel there, before the box sees it.
-        const QPoint at = combo_->rect().center();
-        QWidget* under = combo_->childAt(at);
-        QWidget* target = under != nullptr ? under : combo_;
-        const QPoint local = target->mapFrom(combo_, at);
-        QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(), QPoint(0, -120 * step),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QSpontaneKeyEvent::setSpontaneous(&wheel);
-        QCoreApplication::instance()->notify(target, &wheel);
+        MainTest::WheelOver(combo_, step);
     }
     void ClickCheckBox() override {
         QTest::mouseClick(check_, Qt::LeftButton, {}, QPoint(8, check_->height() / 2));  // its box
