@@ -745,4 +745,15 @@ TEST_F(Win32Window, PasteGoesInAsOneLineAsFarAsItFits) {
     }
 }
 
+TEST_F(Win32Window, MainWindowHasSystemMenuMinimiseAndCloseOnly) {
+    TWinProgram p;
+    p.Start();
+    const auto style = DWORD(GetWindowLongW(p.main->Handle(), GWL_STYLE));
+    EXPECT_NE(style & WS_CAPTION, 0u);
+    EXPECT_NE(style & WS_SYSMENU, 0u);  // its Close as well
+    EXPECT_NE(style & WS_MINIMIZEBOX, 0u);
+    EXPECT_EQ(style & WS_MAXIMIZEBOX, 0u);
+    EXPECT_EQ(style & WS_THICKFRAME, 0u);  // a fixed border: no sizing either
+}
+
 }  // namespace
