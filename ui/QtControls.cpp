@@ -151,8 +151,25 @@ TYear::TYear(::TYearEdit* edit) : TWidgetOf(edit) {
 
 std::string TYear::Text() const { return S(widget_->YearText()); }
 
-void TYear::SetText(const std::string& text) { widget_->ShowYear(Q(text)); }
-void TYear::ClearYear() { widget_->ClearYear(); }
+template <typename Show>
+void TYear::ShowQuietly(Show show) {
+    const QString before = widget_->YearText();
+    {
+        const QSignalBlocker quiet(widget_);
+        show();
+    }
+    if (widget_->YearText() != before) {
+        Fire(OnChange);
+    }
+}
+
+void TYear::SetText(const std::string& text) {
+    ShowQuietly([&] { widget_->ShowYear(Q(text)); });
+}
+
+void TYear::ClearYear() {
+    ShowQuietly([&] { widget_->ClearYear(); });
+}
 
 void TYear::CheckYear() { widget_->CheckYear(); }
 

@@ -83,6 +83,12 @@ public:
     void SetText(const std::string& text) override;
     void ClearYear() override;
     void CheckYear() override;
+
+private:
+    // Shows the program's text with the field's signals held back: OnChange once, when the
+    // year's text differs.
+    template <typename Show>
+    void ShowQuietly(Show show);
 };
 
 // The wheel turns the box only while it has the focus: a box does not take the focus from

@@ -19,12 +19,15 @@ class IControlSet {
 public:
     virtual ~IControlSet() = default;
     virtual Forms::TEdit& Edit() = 0;
+    virtual Forms::TYearEdit& Year() = 0;
     virtual Forms::TComboBox& Combo() = 0;
     virtual Forms::TCheckBox& Check() = 0;
     virtual Forms::TCheckListBox& List() = 0;
 
     // The user replaces the edit field's text by typing (one change per key).
     virtual void TypeInEdit(const std::string& text) = 0;
+    // The user types a digit into the Year field's first position.
+    virtual void TypeInYear(char digit) = 0;
     // With the focus in the combo box: Down (+1) or Up (-1).
     virtual void PressInCombo(int step) = 0;
     // One notch of the wheel over the combo box, towards the next entry (+1) or the one
@@ -38,6 +41,7 @@ public:
 
 struct TEventCounts {
     int editChange = 0;
+    int yearChange = 0;
     int comboChange = 0;
     int checkClick = 0;
     int listClick = 0;
@@ -48,7 +52,8 @@ struct TEventCounts {
 };
 
 inline std::string Describe(const TEventCounts& c) {
-    return "edit.OnChange " + std::to_string(c.editChange) + ", combo.OnChange " +
+    return "edit.OnChange " + std::to_string(c.editChange) + ", year.OnChange " +
+           std::to_string(c.yearChange) + ", combo.OnChange " +
            std::to_string(c.comboChange) + ", check.OnClick " + std::to_string(c.checkClick) +
            ", list.OnClick " + std::to_string(c.listClick) + ", list.OnClickCheck " +
            std::to_string(c.listClickCheck) + ", list.OnDblClick " + std::to_string(c.listDblClick) +
@@ -134,9 +139,19 @@ inline std::vector<TContractCase> ContractCases() {
              s.Edit().SetText("Title");
          },
          {.editChange = 1}},
+        {"program sets the year, twice, then clears it, twice",
+         [](IControlSet& s) {
+             s.Year().SetText("1999");
+             s.Year().SetText("1999");
+             s.Year().ClearYear();
+             s.Year().ClearYear();
+         },
+         {.yearChange = 2}},
         // The user's doing fires its event.
         {"user types into the edit field", [](IControlSet& s) { s.TypeInEdit("x"); },
          {.editChange = 1}},
+        {"user types a digit into the year", [](IControlSet& s) { s.TypeInYear('2'); },
+         {.yearChange = 1}},
         {"user clicks the check box", [](IControlSet& s) { s.ClickCheckBox(); }, {.checkClick = 1}},
         {"user clicks an entry", [](IControlSet& s) { s.ClickEntry(1); }, {.listClick = 1}, nullptr, 1},
         {"user toggles the selected entry's check box",
@@ -192,6 +207,7 @@ inline std::vector<TContractCase> ContractCases() {
 inline std::string RunContractCase(const TContractCase& c, IControlSet& s) {
     TEventCounts counts;
     s.Edit().OnChange = [&] { ++counts.editChange; };
+    s.Year().OnChange = [&] { ++counts.yearChange; };
     s.Combo().OnChange = [&] { ++counts.comboChange; };
     s.Check().OnClick = [&] { ++counts.checkClick; };
     s.List().OnClick = [&] { ++counts.listClick; };

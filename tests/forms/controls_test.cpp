@@ -14,10 +14,12 @@ using namespace FormsTest;
 class THeadlessSet : public IControlSet {
 public:
     Forms::TEdit& Edit() override { return edit_; }
+    Forms::TYearEdit& Year() override { return year_; }
     Forms::TComboBox& Combo() override { return combo_; }
     Forms::TCheckBox& Check() override { return check_; }
     Forms::TCheckListBox& List() override { return list_; }
     void TypeInEdit(const std::string& text) override { edit_.Type(text); }
+    void TypeInYear(char digit) override { year_.Type(std::string(1, digit)); }
     void PressInCombo(int step) override { combo_.Step(step); }
     void WheelOverCombo(int step, bool focused) override {
         if (focused) {
@@ -34,6 +36,7 @@ public:
 
 private:
     Forms::Headless::TEdit edit_;
+    Forms::Headless::TYearEdit year_;
     Forms::Headless::TComboBox combo_;
     Forms::Headless::TCheckBox check_;
     Forms::Headless::TCheckListBox list_;

@@ -11,7 +11,9 @@
 #include "../forms/ControlContract.h"
 #include "UserInput.h"
 #include "ui/CheckListBox.h"
+#include "FakeDialogs.h"
 #include "ui/QtControls.h"
+#include "ui/YearEdit.h"
 
 Q_DECLARE_METATYPE(FormsTest::TContractCase)
 
@@ -25,6 +27,8 @@ public:
         window_.resize(300, 300);
         edit_ = new QLineEdit(&window_);
         edit_->setGeometry(0, 0, 150, 21);
+        year_ = new ::TYearEdit(dialogs_, &window_);
+        year_->setGeometry(160, 0, 40, 21);
         combo_ = new QComboBox(&window_);
         combo_->setGeometry(0, 30, 150, 21);
         combo_->setEditable(true);  // as the window's boxes are
@@ -35,6 +39,7 @@ public:
         list_ = new ::TCheckListBox(&window_);
         list_->setGeometry(0, 90, 200, 150);
         editControl_ = std::make_unique<QtControls::TEdit>(edit_);
+        yearControl_ = std::make_unique<QtControls::TYear>(year_);
         comboControl_ = std::make_unique<QtControls::TComboBox>(combo_);
         checkControl_ = std::make_unique<QtControls::TCheckBox>(check_);
         listControl_ = std::make_unique<QtControls::TCheckList>(list_);
@@ -45,6 +50,7 @@ public:
         }
     }
     Forms::TEdit& Edit() override { return *editControl_; }
+    Forms::TYearEdit& Year() override { return *yearControl_; }
     Forms::TComboBox& Combo() override { return *comboControl_; }
     Forms::TCheckBox& Check() override { return *checkControl_; }
     Forms::TCheckListBox& List() override { return *listControl_; }
@@ -53,6 +59,11 @@ public:
         edit_->setFocus();
         QTest::keyClick(edit_, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(edit_, QString::fromStdString(text));
+    }
+    void TypeInYear(char digit) override {
+        year_->setFocus();
+        year_->setCursorPosition(0);
+        QTest::keyClick(year_, digit);
     }
     void PressInCombo(int step) override {
         combo_->setFocus();
@@ -83,12 +94,15 @@ public:
     }
 
 private:
+    FakeDialogs dialogs_;
     QWidget window_;
     QLineEdit* edit_;
+    ::TYearEdit* year_;
     QComboBox* combo_;
     QCheckBox* check_;
     ::TCheckListBox* list_;
     std::unique_ptr<QtControls::TEdit> editControl_;
+    std::unique_ptr<QtControls::TYear> yearControl_;
     std::unique_ptr<QtControls::TComboBox> comboControl_;
     std::unique_ptr<QtControls::TCheckBox> checkControl_;
     std::unique_ptr<QtControls::TCheckList> listControl_;

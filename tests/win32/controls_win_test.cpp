@@ -29,6 +29,9 @@ public:
         edit = Make<Win32::TEdit>();
         Add("Edit", L"EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, {0, 0, 150, 21}, edit, WS_EX_CLIENTEDGE);
         SendMessageW(edit->Handle(), EM_LIMITTEXT, 30, 0);
+        year = Make<Win32::TYearEdit>([](const std::string&) {});
+        Add("Year", L"EDIT", "", WS_TABSTOP | ES_NUMBER, {160, 0, 40, 21}, year, WS_EX_CLIENTEDGE);
+        SendMessageW(year->Handle(), EM_LIMITTEXT, 4, 0);
         combo = Make<Win32::TComboBox>();
         Add("Combo", L"COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
             {0, 30, 150, 21 + 116}, combo);
@@ -44,6 +47,7 @@ public:
         Pump();
     }
     Win32::TEdit* edit;
+    Win32::TYearEdit* year;
     Win32::TComboBox* combo;
     Win32::TCheckBox* check;
     Win32::TCheckListBox* list;
@@ -52,6 +56,7 @@ public:
 class TWin32Set : public IControlSet {
 public:
     Forms::TEdit& Edit() override { return *w_.edit; }
+    Forms::TYearEdit& Year() override { return *w_.year; }
     Forms::TComboBox& Combo() override { return *w_.combo; }
     Forms::TCheckBox& Check() override { return *w_.check; }
     Forms::TCheckListBox& List() override { return *w_.list; }
@@ -61,6 +66,12 @@ public:
         for (const char c : text) {
             PostMessageW(w_.edit->Handle(), WM_CHAR, WPARAM(c), 1);
         }
+        Pump();
+    }
+    void TypeInYear(char digit) override {
+        SetFocus(w_.year->Handle());
+        SendMessageW(w_.year->Handle(), EM_SETSEL, 0, 0);
+        PostMessageW(w_.year->Handle(), WM_CHAR, WPARAM(digit), 1);
         Pump();
     }
     void PressInCombo(int step) override {
