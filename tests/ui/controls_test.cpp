@@ -27,7 +27,7 @@ public:
         window_.resize(300, 300);
         edit_ = new QLineEdit(&window_);
         edit_->setGeometry(0, 0, 150, 21);
-        year_ = new ::TYearEdit(dialogs_, &window_);
+        year_ = new QtUi::TYearEdit(dialogs_, &window_);
         year_->setGeometry(160, 0, 40, 21);
         combo_ = new QComboBox(&window_);
         combo_->setGeometry(0, 30, 150, 21);
@@ -36,7 +36,7 @@ public:
         combo_->setCompleter(nullptr);
         check_ = new QCheckBox(QStringLiteral("check"), &window_);
         check_->setGeometry(0, 60, 150, 21);
-        list_ = new ::TCheckListBox(&window_);
+        list_ = new QtUi::TCheckListBox(&window_);
         list_->setGeometry(0, 90, 200, 150);
         editControl_ = std::make_unique<QtControls::TEdit>(edit_);
         yearControl_ = std::make_unique<QtControls::TYear>(year_);
@@ -97,10 +97,10 @@ private:
     FakeDialogs dialogs_;
     QWidget window_;
     QLineEdit* edit_;
-    ::TYearEdit* year_;
+    QtUi::TYearEdit* year_;
     QComboBox* combo_;
     QCheckBox* check_;
-    ::TCheckListBox* list_;
+    QtUi::TCheckListBox* list_;
     std::unique_ptr<QtControls::TEdit> editControl_;
     std::unique_ptr<QtControls::TYear> yearControl_;
     std::unique_ptr<QtControls::TComboBox> comboControl_;
