@@ -1,4 +1,4 @@
-#include "ui/FormLook.h"
+#include "ui/qt/FormLook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,9 +18,9 @@
 #include <QValidator>
 #include <algorithm>
 
-#include "ui/CheckListBox.h"
-#include "ui/QtControls.h"
-#include "ui/YearEdit.h"
+#include "ui/qt/CheckListBox.h"
+#include "ui/qt/QtControls.h"
+#include "ui/qt/YearEdit.h"
 
 namespace QtUi {
 
