@@ -10,10 +10,10 @@
 
 #include "../forms/ControlContract.h"
 #include "UserInput.h"
-#include "ui/CheckListBox.h"
+#include "ui/qt/CheckListBox.h"
 #include "FakeDialogs.h"
-#include "ui/QtControls.h"
-#include "ui/YearEdit.h"
+#include "ui/qt/QtControls.h"
+#include "ui/qt/YearEdit.h"
 
 Q_DECLARE_METATYPE(FormsTest::TContractCase)
 
