@@ -73,8 +73,7 @@ public:
     virtual std::string ItemText(int index) const = 0;
     virtual std::string ItemValue(int index) const = 0;
     // Selects an entry (its text becomes the box's text) or none (-1: the text empties);
-    // fires nothing.
-    // SetText also selects: the entry of that text, or none.
+    // fires nothing. SetText selects too: the entry of that text, or none.
     virtual void SetItemIndex(int index) = 0;
 };
 
