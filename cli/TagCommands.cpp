@@ -8,13 +8,19 @@
 #include "analysis/MP3Tools.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "platform/Ascii.h"
+#include "text/Ascii.h"
+#include "text/Text.h"
 
 namespace Cli {
 
 using MP3Tools::TTagData;
 
 namespace {
+
+// Tag bytes are ISO-8859-1 text: as UTF-8 for the output, and UTF-8 input as the bytes ("?" for
+// a character outside the page and for each byte that is not UTF-8).
+std::string TagText(const std::string& bytes) { return Text::Decode(bytes, Text::kLatin1); }
+std::string TagBytes(const std::string& text) { return Text::Encode(text, Text::kLatin1); }
 
 // The file's name (the file system's bytes, as given) and its tag, a row per field.
 void AppendPlainTag(std::string& out, const std::string& path, const TTagData& tag) {
@@ -26,7 +32,7 @@ void AppendPlainTag(std::string& out, const std::string& path, const TTagData& t
     }
     auto row = [&](const char* name, const std::string& value) {
         out += name;
-        AppendLatin1(out, value);
+        Text::AppendDecoded(out, value, Text::kLatin1);
         out += '\n';
     };
     row("  Title:   ", tag.Title);
@@ -40,14 +46,14 @@ void AppendPlainTag(std::string& out, const std::string& path, const TTagData& t
 
 nlohmann::ordered_json JsonTag(const TTagData& tag) {
     nlohmann::ordered_json object;
-    object["Id"] = Latin1ToUtf8(tag.Id);
-    object["Title"] = Latin1ToUtf8(tag.Title);
-    object["Artist"] = Latin1ToUtf8(tag.Artist);
-    object["Album"] = Latin1ToUtf8(tag.Album);
-    object["Year"] = Latin1ToUtf8(tag.Year);
-    object["Comment"] = Latin1ToUtf8(tag.Comment);
-    object["Genre"] = Latin1ToUtf8(tag.Genre);
-    object["Track"] = Latin1ToUtf8(tag.Track);
+    object["Id"] = TagText(tag.Id);
+    object["Title"] = TagText(tag.Title);
+    object["Artist"] = TagText(tag.Artist);
+    object["Album"] = TagText(tag.Album);
+    object["Year"] = TagText(tag.Year);
+    object["Comment"] = TagText(tag.Comment);
+    object["Genre"] = TagText(tag.Genre);
+    object["Track"] = TagText(tag.Track);
     object["Present"] = tag.Present;
     return object;
 }
@@ -83,7 +89,7 @@ std::optional<std::string> ValidTrack(const std::string& text) {
 // The table's spelling of a genre name given in any letter case; "-" for none.
 std::optional<std::string> ValidGenre(const std::string& text) {
     for (std::string_view name : MP3Tools::GenreNames) {
-        if (Platform::SameIgnoringAsciiCase(name, text)) {
+        if (Text::SameIgnoringAsciiCase(name, text)) {
             return std::string(name);
         }
     }
@@ -121,7 +127,7 @@ int RunWrite(const TCommandLine& line, TOutput&) {
     std::map<std::string, std::string> values = line.values;
     bool clearReadOnly = values.erase("clear-read-only") != 0;
     for (auto& [name, value] : values) {
-        value = Utf8ToLatin1(value);
+        value = TagBytes(value);
     }
     if (auto it = values.find("track"); it != values.end() && !it->second.empty()) {
         std::optional<std::string> track = ValidTrack(it->second);
@@ -133,7 +139,7 @@ int RunWrite(const TCommandLine& line, TOutput&) {
     if (auto it = values.find("genre"); it != values.end() && !it->second.empty()) {
         std::optional<std::string> genre = ValidGenre(it->second);
         if (!genre) {
-            return UsageError("write", "unknown genre '" + Latin1ToUtf8(it->second) + "' (see 'tagvane-cli genres')");
+            return UsageError("write", "unknown genre '" + TagText(it->second) + "' (see 'tagvane-cli genres')");
         }
         it->second = *genre;
     }
