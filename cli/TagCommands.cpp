@@ -161,8 +161,11 @@ int RunWrite(const TCommandLine& line, TOutput&) {
 int RunRemove(const TCommandLine& line, TOutput&) {
     bool clearReadOnly = line.values.count("clear-read-only") != 0;
     return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
-        // TagPresent raises the open's own error for a path that names no file.
-        if (MP3Tools::TagPresent(path) && !MP3Tools::RemoveTag(path, clearReadOnly)) {
+        // TagPresent raises the open's own error for a path that names no file. RemoveTag
+        // also gives false when another writer took the block off first: only a file that
+        // still may not be written failed.
+        if (MP3Tools::TagPresent(path) && !MP3Tools::RemoveTag(path, clearReadOnly) &&
+            !MP3Tools::EnsureWritable(path, false)) {
             return NotWritable(clearReadOnly);
         }
         return std::nullopt;  // done, or there was no tag to remove

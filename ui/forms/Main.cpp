@@ -227,7 +227,9 @@ void TForm1::ClearDisplay() {
 
 void TForm1::LoadCurrentFile() {
     ClearDisplay();
-    const bool writable = MP3Tools::EnsureWritable(CurrentFile, true);
+    // Showing a file changes nothing in it: a read-only file keeps its attribute (also the
+    // target of a link) until the user saves or removes its tag, which clear it.
+    const bool writable = MP3Tools::CanMakeWritable(CurrentFile);
     Button2->SetEnabled(writable);
     Button3->SetEnabled(writable);
     MP3Tools::TTagData tag;
@@ -300,8 +302,9 @@ void TForm1::ComboBox2Change() { TagChanged = true; }
 // ---------------------------------------------------------------------------
 // Saving, removing, Flip, playing, ending
 
-void TForm1::SaveCurrentTag() {
-    MaskEdit1->CheckYear();  // a half-filled year never reaches the file
+// The seven fields as a tag, in the tag's bytes, each text cut to its field.
+MP3Tools::TTagData TForm1::FieldsTag() {
+    MaskEdit1->CheckYear();  // a half-filled year never reaches a file
     MP3Tools::TTagData tag;
     tag.Title = TagBytes(Edit1->Text());
     tag.Artist = TagBytes(Edit2->Text());
@@ -310,8 +313,10 @@ void TForm1::SaveCurrentTag() {
     tag.Comment = TagBytes(Edit5->Text());
     tag.Genre = TagBytes(ComboBox1->Text());
     tag.Track = TagBytes(ComboBox2->Text());
-    MP3Tools::WriteTag(tag, CurrentFile, true);
+    return tag;
 }
+
+void TForm1::SaveCurrentTag() { MP3Tools::WriteTag(FieldsTag(), CurrentFile, true); }
 
 bool TForm1::AutoSave() const { return form3_ != nullptr && form3_->CheckBox2->Checked(); }
 
@@ -330,14 +335,15 @@ void TForm1::ConfirmChanges() {
     if (StatusBar1->PanelText(1).empty()) {
         return;
     }
+    // Only the save itself clears a read-only attribute: a No leaves the file as it was.
     if (AutoSave()) {
-        if (MP3Tools::EnsureWritable(CurrentFile, true)) {
+        if (MP3Tools::CanMakeWritable(CurrentFile)) {
             SaveCurrentTag();
             TagChanged = false;
         }
         return;
     }
-    if (MP3Tools::EnsureWritable(CurrentFile, true)) {
+    if (MP3Tools::CanMakeWritable(CurrentFile)) {
         if (dialogs_.Confirm("ID3-Tag changed! Save?")) {
             SaveCurrentTag();
         }

@@ -83,19 +83,16 @@ void TForm1::ForEachChecked(const std::string& label,
 }
 
 void TForm1::SaveTagToChecked() {
-    MaskEdit1->CheckYear();
-    MP3Tools::TTagData filled;
-    filled.Title = TagBytes(Edit1->Text());
-    filled.Artist = TagBytes(Edit2->Text());
-    filled.Album = TagBytes(Edit3->Text());
-    filled.Year = YearHasDigit(MaskEdit1->Text()) ? TagBytes(MaskEdit1->Text()) : std::string();
-    filled.Comment = TagBytes(Edit5->Text());
-    filled.Genre = TagBytes(ComboBox1->Text());
-    filled.Track = TagBytes(ComboBox2->Text());
+    MP3Tools::TTagData filled = FieldsTag();
+    if (!YearHasDigit(MaskEdit1->Text())) {
+        filled.Year = std::string();  // an empty year keeps each file's own
+    }
+    // One open per file: its tag is read and the template written under one writers' lock.
+    // A file that is gone or cannot be made writable is passed over without a message.
     ForEachChecked("Saving tags...", [&](const std::string& path) {
-        MP3Tools::TTagData tag;
-        MP3Tools::ReadTag(tag, path);
-        MP3Tools::WriteTag(MP3Tools::ApplyTemplate(tag, filled), path, true);
+        MP3Tools::UpdateTag(path, true, [&](const MP3Tools::TTagData& existing) {
+            return MP3Tools::ApplyTemplate(existing, filled);
+        });
     });
     ClearDisplay();
 }
