@@ -1,5 +1,6 @@
 #include "platform/File.h"
 #include "platform/FolderSearch.h"
+#include "platform/LockWait.h"
 #include "platform/WriteFault.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -234,30 +234,28 @@ void TFile::Lock(std::chrono::milliseconds wait) {
     if (locked_) {
         return;
     }
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    std::chrono::milliseconds pause(1);
-    while (::flock(handle_, LOCK_EX | LOCK_NB) != 0) {
-        const int code = errno;
-        if (code == EINTR) {
-            continue;
-        }
-        if (code != EWOULDBLOCK) {
-            // Some network and user-space file systems have no locks: there the write goes on
-            // unlocked, as any other program's does.
-            if (code == ENOLCK || code == EOPNOTSUPP || code == ENOSYS || code == EINVAL) {
-                return;
+    const TLockTry result = WaitForLock(
+        [this] {
+            while (::flock(handle_, LOCK_EX | LOCK_NB) != 0) {
+                const int code = errno;
+                if (code == EWOULDBLOCK) {
+                    return TLockTry::Busy;
+                }
+                // Some network and user-space file systems have no locks.
+                if (code == ENOLCK || code == EOPNOTSUPP || code == ENOSYS || code == EINVAL) {
+                    return TLockTry::Unsupported;
+                }
+                if (code != EINTR) {
+                    Fail("Cannot lock");
+                }
             }
-            Fail("Cannot lock");
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            throw EFileError(kLockBusyCode, path_, "Cannot lock");
-        }
-        // A lock is held for a few system calls: short pauses first, then at most 50 ms.
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+            return TLockTry::Taken;
+        },
+        wait);
+    if (result == TLockTry::Busy) {
+        throw EFileError(kLockBusyCode, path_, "Cannot lock");
     }
-    locked_ = true;
+    locked_ = result == TLockTry::Taken;
 }
 
 void TFile::Close() {
