@@ -27,17 +27,20 @@ constexpr const char* kUsage =
     "  tagvane-cli tag   [--json] [--jobs N] FILE...\n"
     "                                          the ID3v1 tag of each file\n"
     "  tagvane-cli write [--title T] [--artist A] [--album B] [--year Y] [--comment C]\n"
-    "                    [--genre G] [--track N] [--clear-read-only] [--jobs N] FILE...\n"
+    "                    [--genre G] [--track N] [--clear-read-only] [--force]\n"
+    "                    [--jobs N] FILE...\n"
     "                                          set the given fields; the others keep\n"
     "                                          each file's own values\n"
-    "  tagvane-cli remove [--clear-read-only] [--jobs N] FILE...\n"
+    "  tagvane-cli remove [--clear-read-only] [--force] [--jobs N] FILE...\n"
     "                                          cut the ID3v1 tag off each file\n"
     "  tagvane-cli genres                      list the genre names\n"
-    "  tagvane-cli COMMAND --help              the usage of one command\n"
+    "  tagvane-cli help COMMAND                the usage of one command\n"
+    "  tagvane-cli COMMAND --help              the same\n"
     "\n"
     "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\".\n"
     "--track takes \"-\" (no track) or 1 to 255. Read-only files are left alone unless\n"
-    "--clear-read-only is given. A file whose name begins with \"-\" goes after \"--\"\n"
+    "--clear-read-only is given; a file not named .mp3 only when MPEG audio is found\n"
+    "in it, or with --force. A file whose name begins with \"-\" goes after \"--\"\n"
     "or as ./-name. --jobs N works on N files at a time (default: one per core, at\n"
     "most 16); the output is the same, in the order of the files.\n"
     "Exit status: 0 all files done, 1 some file failed, 2 usage error.\n";
@@ -73,22 +76,27 @@ const std::vector<TCommand>& Commands() {
         {"write",
          "Usage: tagvane-cli write [--title T] [--artist A] [--album B] [--year Y]\n"
          "                         [--comment C] [--genre G] [--track N]\n"
-         "                         [--clear-read-only] [--jobs N] FILE...\n"
+         "                         [--clear-read-only] [--force] [--jobs N] FILE...\n"
          "Sets the given fields in each file's ID3v1 tag; a field not given, or given\n"
-         "empty, keeps each file's own value. A file without a tag gets one.\n"
-         "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\".\n"
+         "empty, keeps each file's own value. A file without a tag gets one. At least\n"
+         "one field must be set.\n"
+         "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\"; a\n"
+         "value holding a control character is refused.\n"
          "--genre takes a name of 'tagvane-cli genres' in any letter case; --track takes\n"
          "\"-\" (no track) or 1 to 255. A read-only file is left alone and fails unless\n"
-         "--clear-read-only is given.\n",
+         "--clear-read-only is given. A file whose name does not end in \".mp3\" is\n"
+         "changed only when MPEG audio is found in it, unless --force is given.\n",
          {"title", "artist", "album", "year", "comment", "genre", "track", "jobs"},
-         {"clear-read-only"},
+         {"clear-read-only", "force"},
          true,
          RunWrite},
         {"remove",
-         "Usage: tagvane-cli remove [--clear-read-only] [--jobs N] FILE...\n"
+         "Usage: tagvane-cli remove [--clear-read-only] [--force] [--jobs N] FILE...\n"
          "Cuts the ID3v1 tag off each file; a file without one is left as it is.\n"
-         "A read-only file is left alone and fails unless --clear-read-only is given.\n",
-         {"jobs"}, {"clear-read-only"}, true, RunRemove},
+         "A read-only file is left alone and fails unless --clear-read-only is given.\n"
+         "A file whose name does not end in \".mp3\" is changed only when MPEG audio is\n"
+         "found in it, unless --force is given.\n",
+         {"jobs"}, {"clear-read-only", "force"}, true, RunRemove},
         {"genres",
          "Usage: tagvane-cli genres\n"
          "The genre table, one genre a line: its genre byte, a tab and its name.\n",
@@ -147,21 +155,32 @@ int RunProgram(std::vector<std::string_view> args, TOutput& out) {
         return kExitUsage;
     }
     const std::string name(args.front());
-    if (name == "--help" || name == "-h" || name == "help") {
+    if ((name == "--help" || name == "-h" || name == "help") && args.size() == 1) {
         out.Add(kUsage);
         return kExitOk;
+    }
+    if (name == "help") {
+        // "help COMMAND" is "COMMAND --help".
+        if (args.size() > 2) {
+            return UsageError("", "help takes one COMMAND");
+        }
+        if (args[1] == "help" || args[1] == "--help") {
+            out.Add(kUsage);
+            return kExitOk;
+        }
+        args = {args[1], "--help"};
     }
     if (name == "--version") {
         out.Add("tagvane-cli " + std::string(kTagvaneVersion) + "\n" + kLicence);
         return kExitOk;
     }
     for (const TCommand& command : Commands()) {
-        if (name == command.name) {
+        if (args.front() == command.name) {
             args.erase(args.begin());
             return RunCommand(command, std::move(args), out);
         }
     }
-    return UsageError("", "unknown command '" + name + "'");
+    return UsageError("", "unknown command '" + std::string(args.front()) + "'");
 }
 
 // A standard stream that was closed before the start stays taken, by /dev/null opened for

@@ -1,4 +1,6 @@
 // tag, write, remove and genres.
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -30,9 +32,11 @@ void AppendPlainTag(std::string& out, const std::string& path, const TTagData& t
         out += "  no tag\n";
         return;
     }
+    // Control characters are marked as the window marks them, so a value holding a newline
+    // cannot print a row of its own.
     auto row = [&](const char* name, const std::string& value) {
         out += name;
-        Text::AppendDecoded(out, value, Text::kLatin1);
+        out += Text::ShownText(TagText(value));
         out += '\n';
     };
     row("  Title:   ", tag.Title);
@@ -113,6 +117,45 @@ TTagData Template(const std::map<std::string, std::string>& fields) {
     return filled;
 }
 
+// The options that set a field, in the tag's order.
+constexpr std::array<const char*, 7> kFieldOptions = {"title", "artist", "album", "year", "comment", "genre", "track"};
+
+// A value holding a control character (C0 or DEL) would store bytes the window marks and
+// no tag reader shows; such a value is refused as a whole.
+bool HoldsControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
+// The name ends in ".mp3" in any letter case.
+bool NamedMp3(const std::string& path) {
+    constexpr std::string_view kExtension = ".mp3";
+    return path.size() >= kExtension.size() &&
+           Text::SameIgnoringAsciiCase(std::string_view(path).substr(path.size() - kExtension.size()), kExtension);
+}
+
+// Why a file is not to be changed as an MP3 file, if it is not: a name not ending in ".mp3"
+// counts only when the stream rules find MPEG audio in it, so "write ... *" in an album
+// folder leaves covers, cue sheets and logs alone, and "remove" never cuts 128 bytes off a
+// file whose tail happens to begin with "TAG".
+std::optional<std::string> NotMp3Reason(const std::string& path) {
+    if (NamedMp3(path)) {
+        return std::nullopt;
+    }
+    MP3Tools::TMpegInfo info;
+    try {
+        MP3Tools::GetMpegInfo(info, path);
+    } catch (const Platform::EFileError&) {
+        info.Found = false;  // a file too short for the search holds no audio
+    }
+    if (info.Found) {
+        return std::nullopt;
+    }
+    if (!Platform::FileExists(path)) {
+        return OpenFailure(path);
+    }
+    return std::string("not an MP3 file (use --force to change it anyway)");
+}
+
 std::string NotWritable(bool clearReadOnly) {
     return clearReadOnly ? "cannot be made writable" : "read-only (use --clear-read-only)";
 }
@@ -124,11 +167,20 @@ int RunTag(const TCommandLine& line, TOutput& out) {
 }
 
 int RunWrite(const TCommandLine& line, TOutput&) {
-    std::map<std::string, std::string> values = line.values;
-    bool clearReadOnly = values.erase("clear-read-only") != 0;
-    for (auto& [name, value] : values) {
-        value = TagBytes(value);
+    std::map<std::string, std::string> values;
+    for (const char* option : kFieldOptions) {
+        if (auto it = line.values.find(option); it != line.values.end()) {
+            if (HoldsControlCharacter(it->second)) {
+                return UsageError("write", std::string("--") + option + " holds a control character");
+            }
+            values[option] = TagBytes(it->second);
+        }
     }
+    if (std::all_of(values.begin(), values.end(), [](const auto& value) { return value.second.empty(); })) {
+        return UsageError("write", "no field to set (an empty value keeps each file's own)");
+    }
+    const bool clearReadOnly = line.values.count("clear-read-only") != 0;
+    const bool force = line.values.count("force") != 0;
     if (auto it = values.find("track"); it != values.end() && !it->second.empty()) {
         std::optional<std::string> track = ValidTrack(it->second);
         if (!track) {
@@ -145,6 +197,9 @@ int RunWrite(const TCommandLine& line, TOutput&) {
     }
     const TTagData filled = Template(values);
     return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
+        if (auto refused = force ? std::nullopt : NotMp3Reason(path)) {
+            return refused;
+        }
         auto result = MP3Tools::UpdateTag(path, clearReadOnly, [&](const TTagData& existing) {
             return MP3Tools::ApplyTemplate(existing, filled);
         });
@@ -159,8 +214,12 @@ int RunWrite(const TCommandLine& line, TOutput&) {
 }
 
 int RunRemove(const TCommandLine& line, TOutput&) {
-    bool clearReadOnly = line.values.count("clear-read-only") != 0;
+    const bool clearReadOnly = line.values.count("clear-read-only") != 0;
+    const bool force = line.values.count("force") != 0;
     return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
+        if (auto refused = force ? std::nullopt : NotMp3Reason(path)) {
+            return refused;
+        }
         // TagPresent raises the open's own error for a path that names no file. RemoveTag
         // also gives false when another writer took the block off first: only a file that
         // still may not be written failed.

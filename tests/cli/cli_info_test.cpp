@@ -62,8 +62,8 @@ TEST(CliInfo, RowsOfTheStreamPanel) {
     EXPECT_EQ(result.out,
               Rows(cbr, {"5000000 Bytes", "05:12", "MPEG-1 Layer-III", "128 kbit", "44.1 kHz", "joint-stereo", "-",
                          "11990", "-", "no", "yes"}) +
-                  "\n" + Rows(text, {"300 Bytes", "", " ", " kbit", "", "", "-", "", "-", "", ""}) + "\n" +
-                  Rows(tiny, {" Bytes", "", " ", " kbit", "", "", "-", "", "-", "", ""}));
+                  "\n" + text + "\n  Filesize:  300 Bytes\n  no MPEG audio found\n\n" + tiny +
+                  "\n  Filesize:  256 Bytes\n  no MPEG audio found\n");
 }
 
 TEST(CliInfo, MoreRowShowsWaveAndVbr) {
