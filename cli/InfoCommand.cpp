@@ -47,8 +47,8 @@ void AppendPlainInfo(std::string& text, const TMpegInfo& info) {
     row("Original:  ", info.Original.str());
 }
 
-nlohmann::ordered_json JsonInfo(const TMpegInfo& info) {
-    nlohmann::ordered_json object;
+// Adds the record's fields to the element that names the file.
+void JsonInfo(nlohmann::ordered_json& object, const TMpegInfo& info) {
     object["FileName"] = Text::PathText(info.FileName);
     object["FileSize"] = info.FileSize.str();
     object["Seconds"] = info.Seconds.str();
@@ -73,7 +73,6 @@ nlohmann::ordered_json JsonInfo(const TMpegInfo& info) {
     object["Wave"] = info.Wave;
     object["VBR"] = info.VBR;
     object["Found"] = info.Found;
-    return object;
 }
 
 // Analyses one file into info; gives the reason when the file cannot be analysed.

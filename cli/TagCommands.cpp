@@ -48,8 +48,8 @@ void AppendPlainTag(std::string& out, const std::string& path, const TTagData& t
     row("  Track:   ", tag.Track);
 }
 
-nlohmann::ordered_json JsonTag(const TTagData& tag) {
-    nlohmann::ordered_json object;
+// Adds the record's fields to the element that names the file.
+void JsonTag(nlohmann::ordered_json& object, const TTagData& tag) {
     object["Id"] = TagText(tag.Id);
     object["Title"] = TagText(tag.Title);
     object["Artist"] = TagText(tag.Artist);
@@ -59,7 +59,6 @@ nlohmann::ordered_json JsonTag(const TTagData& tag) {
     object["Genre"] = TagText(tag.Genre);
     object["Track"] = TagText(tag.Track);
     object["Present"] = tag.Present;
-    return object;
 }
 
 // Reads the tag of one file into tag; gives the reason when the file cannot be read.

@@ -63,6 +63,7 @@ TEST(CliTag, PlainAndJsonOutput) {
     EXPECT_EQ(result.out,
               "[\n"
               "  {\n"
+              "    \"path\": " + Json(tagged) + ",\n"
               "    \"Id\": \"TAG\",\n"
               "    \"Title\": \"Grüße\",\n"
               "    \"Artist\": \"Blue Lake\",\n"
@@ -78,6 +79,7 @@ TEST(CliTag, PlainAndJsonOutput) {
               "    \"error\": \"No such file\"\n"
               "  },\n"
               "  {\n"
+              "    \"path\": " + Json(plain) + ",\n"
               "    \"Id\": \"\",\n"
               "    \"Title\": \"\",\n"
               "    \"Artist\": \"\",\n"
