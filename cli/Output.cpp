@@ -90,6 +90,13 @@ void TJsonArrayOutput::Close() { out_.Add(count_ == 0 ? "[]\n" : "\n]\n"); }
 // ---------------------------------------------------------------------------
 // Options
 
+namespace {
+
+// The options whose values, given more than once, make one comma-separated list.
+bool IsListOption(const std::string& name) { return name == "clear"; }
+
+}  // namespace
+
 std::optional<std::string> ParseOptions(std::vector<std::string_view> args,
                                         const std::vector<std::string>& valued,
                                         const std::vector<std::string>& flags, bool takesFiles,
@@ -128,7 +135,11 @@ std::optional<std::string> ParseOptions(std::vector<std::string_view> args,
                 }
                 value = std::string(args[++i]);
             }
-            line.values[name] = *value;
+            auto [it, first] = line.values.try_emplace(name, *value);
+            if (!first) {
+                // A list option given again adds to its list; any other takes the last value.
+                it->second = IsListOption(name) ? it->second + "," + *value : *value;
+            }
         } else {
             const std::string text(arg);
             return "unknown option '" + text + "' (a file whose name begins with '-' goes after '--' or as ./" +

@@ -166,6 +166,8 @@ int ChangeEachFile(const std::vector<std::string_view>& files, int jobs, Action 
 // Options
 
 // Parses [--name VALUE | --name=VALUE | --flag | --help | -h]... [--] FILE... into line.
+// A valued option given twice takes the last value; a list option (--clear) all of them,
+// joined by commas.
 // Every other argument that begins with "-" before "--" is an unknown option: a file whose
 // name begins with "-" is given after "--" or as "./-name". Gives the problem to report as a
 // usage error, if any; with --help or -h, none (line.help set). The files are args itself

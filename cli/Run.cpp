@@ -27,8 +27,8 @@ constexpr const char* kUsage =
     "  tagvane-cli tag   [--json] [--jobs N] FILE...\n"
     "                                          the ID3v1 tag of each file\n"
     "  tagvane-cli write [--title T] [--artist A] [--album B] [--year Y] [--comment C]\n"
-    "                    [--genre G] [--track N] [--clear-read-only] [--force]\n"
-    "                    [--jobs N] FILE...\n"
+    "                    [--genre G] [--track N] [--clear FIELD[,FIELD...]]\n"
+    "                    [--clear-read-only] [--force] [--jobs N] FILE...\n"
     "                                          set the given fields; the others keep\n"
     "                                          each file's own values\n"
     "  tagvane-cli remove [--clear-read-only] [--force] [--jobs N] FILE...\n"
@@ -76,17 +76,21 @@ const std::vector<TCommand>& Commands() {
         {"write",
          "Usage: tagvane-cli write [--title T] [--artist A] [--album B] [--year Y]\n"
          "                         [--comment C] [--genre G] [--track N]\n"
+         "                         [--clear FIELD[,FIELD...]]\n"
          "                         [--clear-read-only] [--force] [--jobs N] FILE...\n"
          "Sets the given fields in each file's ID3v1 tag; a field not given, or given\n"
-         "empty, keeps each file's own value. A file without a tag gets one. At least\n"
-         "one field must be set.\n"
+         "empty, keeps each file's own value. A file without a tag gets one. --clear\n"
+         "empties the fields named (title, artist, album, year, comment, genre, track);\n"
+         "a field may not be both given and cleared. At least one field must be set or\n"
+         "cleared.\n"
          "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\"; a\n"
          "value holding a control character is refused.\n"
-         "--genre takes a name of 'tagvane-cli genres' in any letter case; --track takes\n"
-         "\"-\" (no track) or 1 to 255. A read-only file is left alone and fails unless\n"
-         "--clear-read-only is given. A file whose name does not end in \".mp3\" is\n"
-         "changed only when MPEG audio is found in it, unless --force is given.\n",
-         {"title", "artist", "album", "year", "comment", "genre", "track", "jobs"},
+         "--genre takes a name of 'tagvane-cli genres' in any letter case, or its\n"
+         "number; --track takes \"-\" (no track) or 1 to 255. A read-only file is left\n"
+         "alone and fails unless --clear-read-only is given. A file whose name does not\n"
+         "end in \".mp3\" is changed only when MPEG audio is found in it, unless --force\n"
+         "is given.\n",
+         {"title", "artist", "album", "year", "comment", "genre", "track", "clear", "jobs"},
          {"clear-read-only", "force"},
          true,
          RunWrite},

@@ -24,6 +24,12 @@ namespace {
 std::string TagText(const std::string& bytes) { return Text::Decode(bytes, Text::kLatin1); }
 std::string TagBytes(const std::string& text) { return Text::Encode(text, Text::kLatin1); }
 
+// A value holding a control character (C0 or DEL) would store bytes the window marks and
+// no tag reader shows; such a value is refused as a whole.
+bool HoldsControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
 // The file's name (the file system's bytes, as given) and its tag, a row per field.
 void AppendPlainTag(std::string& out, const std::string& path, const TTagData& tag) {
     out += path;
@@ -89,8 +95,15 @@ std::optional<std::string> ValidTrack(const std::string& text) {
     return std::to_string(number);
 }
 
-// The table's spelling of a genre name given in any letter case; "-" for none.
+// The table's spelling of a genre given by its name in any letter case ("-" for none) or by
+// the number 'genres' prints for it.
 std::optional<std::string> ValidGenre(const std::string& text) {
+    const std::size_t named = MP3Tools::GenreNames.size() - 1;  // the last entry, "-", has no number
+    if (!text.empty() && text.size() <= 3 &&
+        std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        const std::size_t number = std::stoul(text);
+        return number < named ? std::optional<std::string>(MP3Tools::GenreNames[number]) : std::nullopt;
+    }
     for (std::string_view name : MP3Tools::GenreNames) {
         if (Text::SameIgnoringAsciiCase(name, text)) {
             return std::string(name);
@@ -99,30 +112,117 @@ std::optional<std::string> ValidGenre(const std::string& text) {
     return std::nullopt;
 }
 
-// The template of the options: a field not given stays empty and so keeps each file's value.
-TTagData Template(const std::map<std::string, std::string>& fields) {
-    auto given = [&](const char* option) {
-        auto it = fields.find(option);
-        return it != fields.end() ? it->second : std::string();
-    };
-    TTagData filled;
-    filled.Title = given("title");
-    filled.Artist = given("artist");
-    filled.Album = given("album");
-    filled.Year = given("year");
-    filled.Comment = given("comment");
-    filled.Genre = given("genre");
-    filled.Track = given("track");
-    return filled;
+// The fields that write sets and clears, in the tag's order: the option's name, the key of
+// the JSON object, the field in the record and the value a cleared field takes.
+struct TField {
+    const char* option;
+    const char* key;
+    const std::string& (*get)(const TTagData&);
+    void (*set)(TTagData&, const std::string&);
+    const char* cleared;  // no genre and no track are "-"
+};
+
+constexpr std::array<TField, 7> kFields = {{
+    {"title", "Title", [](const TTagData& t) -> const std::string& { return t.Title; },
+     [](TTagData& t, const std::string& v) { t.Title = v; }, ""},
+    {"artist", "Artist", [](const TTagData& t) -> const std::string& { return t.Artist; },
+     [](TTagData& t, const std::string& v) { t.Artist = v; }, ""},
+    {"album", "Album", [](const TTagData& t) -> const std::string& { return t.Album; },
+     [](TTagData& t, const std::string& v) { t.Album = v; }, ""},
+    {"year", "Year", [](const TTagData& t) -> const std::string& { return t.Year; },
+     [](TTagData& t, const std::string& v) { t.Year = v; }, ""},
+    {"comment", "Comment", [](const TTagData& t) -> const std::string& { return t.Comment; },
+     [](TTagData& t, const std::string& v) { t.Comment = v; }, ""},
+    {"genre", "Genre", [](const TTagData& t) -> const std::string& { return t.Genre; },
+     [](TTagData& t, const std::string& v) { t.Genre = v; }, "-"},
+    {"track", "Track", [](const TTagData& t) -> const std::string& { return t.Track; },
+     [](TTagData& t, const std::string& v) { t.Track = v; }, "-"},
+}};
+
+const TField* FieldNamed(std::string_view option) {
+    for (const TField& field : kFields) {
+        if (Text::SameIgnoringAsciiCase(field.option, option)) {
+            return &field;
+        }
+    }
+    return nullptr;
 }
 
-// The options that set a field, in the tag's order.
-constexpr std::array<const char*, 7> kFieldOptions = {"title", "artist", "album", "year", "comment", "genre", "track"};
+// What write does to each file: the values given (as the tag's bytes; empty keeps the
+// file's own) and the fields to clear.
+struct TWritePlan {
+    std::map<const TField*, std::string> values;
+    std::vector<const TField*> cleared;
 
-// A value holding a control character (C0 or DEL) would store bytes the window marks and
-// no tag reader shows; such a value is refused as a whole.
-bool HoldsControlCharacter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+    bool Empty() const {
+        return cleared.empty() &&
+               std::all_of(values.begin(), values.end(), [](const auto& value) { return value.second.empty(); });
+    }
+    TTagData Edited(const TTagData& existing) const {
+        TTagData tag = existing;
+        for (const auto& [field, value] : values) {
+            if (!value.empty()) {
+                field->set(tag, value);
+            }
+        }
+        for (const TField* field : cleared) {
+            field->set(tag, field->cleared);
+        }
+        return tag;
+    }
+};
+
+// Reads the fields of the command line into plan; gives the problem of a usage error.
+std::optional<std::string> TakePlan(const TCommandLine& line, TWritePlan& plan) {
+    for (const TField& field : kFields) {
+        auto it = line.values.find(field.option);
+        if (it == line.values.end()) {
+            continue;
+        }
+        const std::string& text = it->second;
+        if (HoldsControlCharacter(text)) {
+            return std::string("--") + field.option + " holds a control character";
+        }
+        std::string value = TagBytes(text);
+        if (field.option == std::string_view("track") && !value.empty()) {
+            std::optional<std::string> track = ValidTrack(value);
+            if (!track) {
+                return "--track takes \"-\" or a number from 1 to 255, not '" + text + "'";
+            }
+            value = *track;
+        }
+        if (field.option == std::string_view("genre") && !value.empty()) {
+            std::optional<std::string> genre = ValidGenre(value);
+            if (!genre) {
+                return "unknown genre '" + text + "' (see 'tagvane-cli genres')";
+            }
+            value = *genre;
+        }
+        plan.values[&field] = value;
+    }
+    if (auto it = line.values.find("clear"); it != line.values.end()) {
+        const std::string_view names = it->second;
+        for (std::size_t start = 0; start <= names.size();) {
+            const std::size_t end = std::min(names.find(',', start), names.size());
+            const std::string_view name = names.substr(start, end - start);
+            const TField* field = FieldNamed(name);
+            if (field == nullptr) {
+                return "--clear takes title, artist, album, year, comment, genre or track, not '" +
+                       std::string(name) + "'";
+            }
+            if (plan.values.count(field) != 0) {
+                return std::string("--") + field->option + " is both given and cleared";
+            }
+            if (std::find(plan.cleared.begin(), plan.cleared.end(), field) == plan.cleared.end()) {
+                plan.cleared.push_back(field);
+            }
+            start = end + 1;
+        }
+    }
+    if (plan.Empty()) {
+        return std::string("no field to set or clear (an empty value keeps each file's own)");
+    }
+    return std::nullopt;
 }
 
 // The name ends in ".mp3" in any letter case.
@@ -166,42 +266,18 @@ int RunTag(const TCommandLine& line, TOutput& out) {
 }
 
 int RunWrite(const TCommandLine& line, TOutput&) {
-    std::map<std::string, std::string> values;
-    for (const char* option : kFieldOptions) {
-        if (auto it = line.values.find(option); it != line.values.end()) {
-            if (HoldsControlCharacter(it->second)) {
-                return UsageError("write", std::string("--") + option + " holds a control character");
-            }
-            values[option] = TagBytes(it->second);
-        }
-    }
-    if (std::all_of(values.begin(), values.end(), [](const auto& value) { return value.second.empty(); })) {
-        return UsageError("write", "no field to set (an empty value keeps each file's own)");
+    TWritePlan plan;
+    if (auto problem = TakePlan(line, plan)) {
+        return UsageError("write", *problem);
     }
     const bool clearReadOnly = line.values.count("clear-read-only") != 0;
     const bool force = line.values.count("force") != 0;
-    if (auto it = values.find("track"); it != values.end() && !it->second.empty()) {
-        std::optional<std::string> track = ValidTrack(it->second);
-        if (!track) {
-            return UsageError("write", "--track takes \"-\" or a number from 1 to 255, not '" + it->second + "'");
-        }
-        it->second = *track;
-    }
-    if (auto it = values.find("genre"); it != values.end() && !it->second.empty()) {
-        std::optional<std::string> genre = ValidGenre(it->second);
-        if (!genre) {
-            return UsageError("write", "unknown genre '" + TagText(it->second) + "' (see 'tagvane-cli genres')");
-        }
-        it->second = *genre;
-    }
-    const TTagData filled = Template(values);
     return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
         if (auto refused = force ? std::nullopt : NotMp3Reason(path)) {
             return refused;
         }
-        auto result = MP3Tools::UpdateTag(path, clearReadOnly, [&](const TTagData& existing) {
-            return MP3Tools::ApplyTemplate(existing, filled);
-        });
+        auto result = MP3Tools::UpdateTag(path, clearReadOnly,
+                                          [&](const TTagData& existing) { return plan.Edited(existing); });
         if (result == MP3Tools::TUpdateResult::NoFile) {
             return OpenFailure(path);
         }

@@ -244,4 +244,29 @@ TEST(CliCollection, WritesChangeOnlyMp3Files) {
     });
 }
 
+TEST(CliCollection, ClearAndGenreNumbers) {
+    RunWorkflows({
+        {"--clear comment drops the comment and keeps every other field",
+         {"write", "--clear", "comment", kIntro, kDeep},
+         0,
+         {kIntro, kDeep},
+         {},
+         {{kIntro, {{"title", "Intro"}, {"artist", "Band"}, {"comment", ""}, {"track", "1"}, {"genre", "17"}}},
+          {kDeep, {{"title", ""}, {"comment", ""}}}}},
+        {"--clear of a list and given again",
+         {"write", "--clear", "track,genre", "--clear=Title", "--artist", "New", kIntro},
+         0,
+         {kIntro},
+         {},
+         {{kIntro, {{"title", ""}, {"artist", "New"}, {"comment", "Ripped by Someone"}, {"track", ""}, {"genre", ""}}}}},
+        {"--genre takes the number genres prints", {"write", "--genre", "80", kUmlaut}, 0, {kUmlaut}, {},
+         {{kUmlaut, {{"genre", "80"}}}}},
+        {"a field both given and cleared", {"write", "--title", "x", "--clear", "title", kIntro}, 2, {},
+         {"--title is both given and cleared"}},
+        {"an unknown field to clear", {"write", "--clear", "title,lyrics", kIntro}, 2, {}, {"not 'lyrics'"}},
+        {"an empty field to clear", {"write", "--clear=", kIntro}, 2, {}, {"--clear takes"}},
+        {"a genre number past the table", {"write", "--genre", "148", kIntro}, 2, {}, {"unknown genre '148'"}},
+    });
+}
+
 }  // namespace
