@@ -166,7 +166,9 @@ private:
     TForm1Host host_;
     TForm3* form3_ = nullptr;
     std::string openDialogFolder_;
-    int quiet_ = 0;  // >0 while the program fills or selects: no user handler runs
+    // >0 while the program sets a box's text, which fires OnChange as typing would: no user
+    // handler runs. Fills, selections and check marks fire nothing in any toolkit.
+    int quiet_ = 0;
     bool shown_ = false;
     bool activated_ = false;
 };
