@@ -95,6 +95,18 @@ namespace {
 // The options whose values, given more than once, make one comma-separated list.
 bool IsListOption(const std::string& name) { return name == "clear"; }
 
+// The long name of a short option ("-r" is "--recursive"); empty for any other argument.
+std::string_view ShortOption(std::string_view arg) {
+    constexpr std::pair<std::string_view, std::string_view> kShort[] = {
+        {"-r", "recursive"}, {"-0", "null"}, {"-n", "dry-run"}, {"-v", "verbose"}};
+    for (const auto& [shortName, longName] : kShort) {
+        if (arg == shortName) {
+            return longName;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<std::string> ParseOptions(std::vector<std::string_view> args,
@@ -120,7 +132,7 @@ std::optional<std::string> ParseOptions(std::vector<std::string_view> args,
             line.help = true;
             return std::nullopt;
         }
-        std::string name(arg.substr(0, 2) == "--" ? arg.substr(2) : std::string_view());
+        std::string name(arg.substr(0, 2) == "--" ? arg.substr(2) : ShortOption(arg));
         std::optional<std::string> value;
         if (auto eq = name.find('='); eq != std::string::npos) {
             value = name.substr(eq + 1);
@@ -148,7 +160,7 @@ std::optional<std::string> ParseOptions(std::vector<std::string_view> args,
     }
     args.resize(fileCount);
     line.files = std::move(args);
-    if (takesFiles && line.files.empty()) {
+    if (takesFiles && line.files.empty() && line.values.count("files-from") == 0) {
         return std::string("no FILE given");
     }
     if (!takesFiles && !line.files.empty()) {

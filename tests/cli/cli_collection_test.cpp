@@ -34,6 +34,7 @@ constexpr const char* kCue = "Album One/album.cue";
 constexpr const char* kDeep = "Album One/Disc 2/01 Deep.mp3";   // no tag
 constexpr const char* kLocked = "locked.mp3";                   // read-only, no tag
 constexpr const char* kStream = "stream.bin";                   // MPEG audio under another name
+constexpr const char* kElsewhere = "Elsewhere/e.mp3";           // behind the link "Album One/Link"
 #ifndef _WIN32
 constexpr const char* kNewline = "Album One/Disc 2/line\nbreak.mp3";  // no tag
 #endif
@@ -57,7 +58,10 @@ class TCollection {
 public:
     TCollection() {
         fs::create_directories(Path("Album One/Disc 2"));
-        for (const char* name : {kIntro, kUmlaut, kDash, kDeep, kLocked}) {
+        fs::create_directories(Path("Elsewhere"));
+        std::error_code noLinks;  // a Windows user may not make links: then there is none
+        fs::create_directory_symlink(fs::path("..") / "Elsewhere", Path("Album One/Link"), noLinks);
+        for (const char* name : {kIntro, kUmlaut, kDash, kDeep, kLocked, kElsewhere}) {
             TestUtil::WriteFile(Text(name), Audio());
         }
         Tag(Path(kIntro), "Intro", "Band", "1", "Ripped by Someone");
@@ -155,6 +159,7 @@ struct TWorkflow {
     std::vector<std::string> errors = {};  // texts standard error holds
     std::map<std::string, TFields> fields = {};  // ID3v1 fields expected afterwards, by mutagen
     std::string out = "";  // the whole standard output, when given
+    std::string input = "";  // standard input
 };
 
 void RunWorkflows(const std::vector<TWorkflow>& workflows) {
@@ -166,7 +171,7 @@ void RunWorkflows(const std::vector<TWorkflow>& workflows) {
         SCOPED_TRACE(flow.name);
         TCollection collection;
         const TSnapshot before = Snapshot(collection.Root());
-        TestUtil::RunResult result = CliRun::CliIn(collection.Root(), flow.args);
+        TestUtil::RunResult result = CliRun::CliIn(collection.Root(), flow.args, flow.input);
         const TSnapshot after = Snapshot(collection.Root());
 
         EXPECT_EQ(result.status, flow.status) << result.err;
@@ -267,6 +272,75 @@ TEST(CliCollection, ClearAndGenreNumbers) {
         {"an empty field to clear", {"write", "--clear=", kIntro}, 2, {}, {"--clear takes"}},
         {"a genre number past the table", {"write", "--genre", "148", kIntro}, 2, {}, {"unknown genre '148'"}},
     });
+}
+
+TEST(CliCollection, ManyFiles) {
+    RunWorkflows({
+        {"-r walks a folder: its MP3 files, then its subfolders', not links or other files",
+         {"write", "-r", "--album", "X", "Album One"},
+         0,
+         {kIntro, kUmlaut, kDeep,
+#ifndef _WIN32
+          kNewline
+#endif
+         },
+         {},
+         {{kIntro, {{"album", "X"}, {"title", "Intro"}}}, {kDeep, {{"album", "X"}}}}},
+        {"--recursive over the root names the read-only file and writes the others",
+         {"write", "--recursive", "--comment", "c", "."},
+         1,
+         {kIntro, kUmlaut, kDash, kDeep, kElsewhere,
+#ifndef _WIN32
+          kNewline
+#endif
+         },
+         {"locked.mp3: read-only"}},
+        {"without -r a folder fails as a file", {"write", "--album", "X", "Album One", kIntro}, 1, {kIntro},
+         {"Album One: "}},
+        {"--files-from - takes a name a line", {"write", "--files-from", "-", "--year", "2001"}, 0, {kIntro, kDash},
+         {}, {{kIntro, {{"year", "2001"}}}}, "", std::string(kIntro) + "\n\n-lead.mp3\n"},
+        {"--files-from with -r walks a listed folder", {"write", "-r", "--files-from=-", "--year", "2001", "--", kDash}, 0,
+         {kDash, kDeep,
+#ifndef _WIN32
+          kNewline
+#endif
+         },
+         {}, {}, "", "Album One/Disc 2\n"},
+#ifndef _WIN32
+        {"-0 takes names with newlines", {"write", "--files-from", "-", "-0", "--year", "2001"}, 0,
+         {kNewline, kIntro}, {}, {{kNewline, {{"year", "2001"}}}}, "",
+         std::string(kNewline) + std::string(1, '\0') + kIntro + std::string(1, '\0')},
+#endif
+        {"-0 without a list", {"write", "-0", "--year", "2001", kIntro}, 2, {}, {"--files-from"}},
+        {"a list that is missing", {"write", "--files-from", "none.txt", "--year", "2001", kIntro}, 2, {},
+         {"none.txt"}},
+        {"an empty list does nothing", {"write", "--files-from", "-", "--year", "2001"}, 0, {}, {}},
+    });
+}
+
+TEST(CliCollection, RecursiveOrderIsTheWindows) {
+    TCollection collection;
+    // Names that bytes and the user's order sort apart: the window lists "b" before "C".
+    for (const char* name : {"Album One/C.mp3", "Album One/b.mp3", "Album One/Disc 2/A.mp3"}) {
+        TestUtil::WriteFile(collection.Text(name), Audio());
+    }
+    TestUtil::RunResult result = CliRun::CliIn(collection.Root(), {"tag", "--json", "-r", "Album One"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> paths;
+    for (const auto& element : nlohmann::json::parse(result.out)) {
+        paths.push_back(element["path"].get<std::string>());
+    }
+    std::vector<std::string> expected = {"Album One/01 Intro.mp3", "Album One/02 Über Straße.mp3",
+                                         "Album One/b.mp3", "Album One/C.mp3", "Album One/Disc 2/01 Deep.mp3",
+                                         "Album One/Disc 2/A.mp3",
+#ifndef _WIN32
+                                         "Album One/Disc 2/line\nbreak.mp3"
+#endif
+    };
+    for (std::string& path : expected) {
+        path = TestUtil::Native(path);
+    }
+    EXPECT_EQ(paths, expected);
 }
 
 }  // namespace
