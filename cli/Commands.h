@@ -16,10 +16,12 @@ inline constexpr int kExitUsage = 2;
 class TOutput;
 
 // A subcommand's arguments: options by name without "--" (flags have an empty value) and
-// the files in the order given (views of the program's arguments: a few bytes per file).
+// the files in the order given (views of the program's arguments, a few bytes per file, or
+// of ownedFiles when folders were walked or a list read).
 struct TCommandLine {
     std::map<std::string, std::string> values;
     std::vector<std::string_view> files;
+    std::vector<std::string> ownedFiles;  // the names files views when they are not arguments
     bool help = false;  // --help or -h was given
     int jobs = 1;       // the threads to work on the files with (--jobs)
 };

@@ -23,13 +23,18 @@ std::string_view MoreText(const TMpegInfo& info) {
     return info.Wave ? "WavMP3" : info.VBR ? "VBR" : "-";
 }
 
-// The rows of the stream panel, appended to text.
+// The rows of the stream panel, appended to text; for a file without MPEG audio its size
+// and that nothing was found, instead of rows left blank.
 void AppendPlainInfo(std::string& text, const TMpegInfo& info) {
     auto row = [&](std::string_view caption, std::string_view value, std::string_view suffix = {}) {
         text.append("  ").append(caption).append(value).append(suffix).append("\n");
     };
     text.append(info.FileName).append("\n");
     row("Filesize:  ", info.FileSize.str(), " Bytes");
+    if (!info.Found) {
+        text.append("  no MPEG audio found\n");
+        return;
+    }
     row("Length:    ", info.Duration.str());
     text.append("  Version:   ").append(info.Version.str()).append(" ").append(info.Layer.str()).append("\n");
     row("Bitrate:   ", info.Bitrate.str(), " kbit");
@@ -42,8 +47,8 @@ void AppendPlainInfo(std::string& text, const TMpegInfo& info) {
     row("Original:  ", info.Original.str());
 }
 
-nlohmann::ordered_json JsonInfo(const TMpegInfo& info) {
-    nlohmann::ordered_json object;
+// Adds the record's fields to the element that names the file.
+void JsonInfo(nlohmann::ordered_json& object, const TMpegInfo& info) {
     object["FileName"] = Text::PathText(info.FileName);
     object["FileSize"] = info.FileSize.str();
     object["Seconds"] = info.Seconds.str();
@@ -68,7 +73,6 @@ nlohmann::ordered_json JsonInfo(const TMpegInfo& info) {
     object["Wave"] = info.Wave;
     object["VBR"] = info.VBR;
     object["Found"] = info.Found;
-    return object;
 }
 
 // Analyses one file into info; gives the reason when the file cannot be analysed.
@@ -81,6 +85,14 @@ std::optional<std::string> AnalyseOne(const std::string& path, TMpegInfo& info) 
     // GetMpegInfo gives the empty record for a path that names no file; here that fails.
     if (info.HeaderPos == -1 && !Platform::FileExists(path)) {
         return OpenFailure(path);
+    }
+    // The search sets the size only when it runs; a file too short for one has a size too.
+    if (info.FileSize.str().empty()) {
+        try {
+            info.FileSize = std::to_string(Platform::TFile(path, Platform::TFile::Access::Read).SizeAtOpen());
+        } catch (const Platform::EFileError& e) {
+            return ReasonOf(e);
+        }
     }
     return std::nullopt;
 }

@@ -90,6 +90,25 @@ void TJsonArrayOutput::Close() { out_.Add(count_ == 0 ? "[]\n" : "\n]\n"); }
 // ---------------------------------------------------------------------------
 // Options
 
+namespace {
+
+// The options whose values, given more than once, make one comma-separated list.
+bool IsListOption(const std::string& name) { return name == "clear"; }
+
+// The long name of a short option ("-r" is "--recursive"); empty for any other argument.
+std::string_view ShortOption(std::string_view arg) {
+    constexpr std::pair<std::string_view, std::string_view> kShort[] = {
+        {"-r", "recursive"}, {"-0", "null"}, {"-n", "dry-run"}, {"-v", "verbose"}};
+    for (const auto& [shortName, longName] : kShort) {
+        if (arg == shortName) {
+            return longName;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 std::optional<std::string> ParseOptions(std::vector<std::string_view> args,
                                         const std::vector<std::string>& valued,
                                         const std::vector<std::string>& flags, bool takesFiles,
@@ -113,7 +132,7 @@ std::optional<std::string> ParseOptions(std::vector<std::string_view> args,
             line.help = true;
             return std::nullopt;
         }
-        std::string name(arg.substr(0, 2) == "--" ? arg.substr(2) : std::string_view());
+        std::string name(arg.substr(0, 2) == "--" ? arg.substr(2) : ShortOption(arg));
         std::optional<std::string> value;
         if (auto eq = name.find('='); eq != std::string::npos) {
             value = name.substr(eq + 1);
@@ -128,7 +147,11 @@ std::optional<std::string> ParseOptions(std::vector<std::string_view> args,
                 }
                 value = std::string(args[++i]);
             }
-            line.values[name] = *value;
+            auto [it, first] = line.values.try_emplace(name, *value);
+            if (!first) {
+                // A list option given again adds to its list; any other takes the last value.
+                it->second = IsListOption(name) ? it->second + "," + *value : *value;
+            }
         } else {
             const std::string text(arg);
             return "unknown option '" + text + "' (a file whose name begins with '-' goes after '--' or as ./" +
@@ -137,7 +160,7 @@ std::optional<std::string> ParseOptions(std::vector<std::string_view> args,
     }
     args.resize(fileCount);
     line.files = std::move(args);
-    if (takesFiles && line.files.empty()) {
+    if (takesFiles && line.files.empty() && line.values.count("files-from") == 0) {
         return std::string("no FILE given");
     }
     if (!takesFiles && !line.files.empty()) {

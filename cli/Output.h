@@ -84,8 +84,9 @@ private:
 
 // The loop of the commands that show one record per file: read(path, record) fills the
 // record or gives the reason it could not; each record is appended as plain text (blocks
-// apart by a blank line) or as one element of a JSON array. A failing file is named on
-// standard error and stands in the array as {"path", "error"}. The files are read on jobs
+// apart by a blank line) or, by toJson(element, record), to one element of a JSON array. A failing file is named on
+// standard error and stands in the array as {"path", "error"}; every other element begins
+// with "path" too, the file as given. The files are read on jobs
 // threads; the output is the same, in argument order. Gives the exit status.
 template <typename Record, typename Read, typename Plain, typename Json>
 int ShowEachFile(const std::vector<std::string_view>& files, TOutput& out, bool json, int jobs, Read read, Plain plain,
@@ -100,9 +101,14 @@ int ShowEachFile(const std::vector<std::string_view>& files, TOutput& out, bool 
         shown.text.clear();
         shown.error = read(path, record);
         if (json) {
-            TJsonArrayOutput::AppendLayout(shown.text, shown.error ? nlohmann::ordered_json{{"path", Text::PathText(path)},
-                                                                                           {"error", *shown.error}}
-                                                                    : toJson(record));
+            // Every element names its file first, as given, so a script can tell them apart.
+            nlohmann::ordered_json element{{"path", Text::PathText(path)}};
+            if (shown.error) {
+                element["error"] = *shown.error;
+            } else {
+                toJson(element, record);
+            }
+            TJsonArrayOutput::AppendLayout(shown.text, element);
         } else if (!shown.error) {
             plain(shown.text, path, record);
         }
@@ -160,6 +166,8 @@ int ChangeEachFile(const std::vector<std::string_view>& files, int jobs, Action 
 // Options
 
 // Parses [--name VALUE | --name=VALUE | --flag | --help | -h]... [--] FILE... into line.
+// A valued option given twice takes the last value; a list option (--clear) all of them,
+// joined by commas.
 // Every other argument that begins with "-" before "--" is an unknown option: a file whose
 // name begins with "-" is given after "--" or as "./-name". Gives the problem to report as a
 // usage error, if any; with --help or -h, none (line.help set). The files are args itself

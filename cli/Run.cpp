@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/FileList.h"
 #include "cli/Output.h"
 #include "Version.h"
 
@@ -19,28 +20,40 @@ constexpr const char* kLicence =
 
 constexpr const char* kUsage =
     "Usage:\n"
-    "  tagvane-cli info  [--json] [--jobs N] FILE...\n"
+    "  tagvane-cli info  [--json] [FILES] FILE...\n"
     "                                          stream facts of each file\n"
-    "  tagvane-cli tag   [--json] [--jobs N] FILE...\n"
+    "  tagvane-cli tag   [--json] [FILES] FILE...\n"
     "                                          the ID3v1 tag of each file\n"
     "  tagvane-cli write [--title T] [--artist A] [--album B] [--year Y] [--comment C]\n"
-    "                    [--genre G] [--track N] [--clear-read-only] [--jobs N] FILE...\n"
+    "                    [--genre G] [--track N] [--clear FIELD[,FIELD...]]\n"
+    "                    [--clear-read-only] [--force] [FILES] FILE...\n"
     "                                          set the given fields; the others keep\n"
     "                                          each file's own values\n"
-    "  tagvane-cli remove [--clear-read-only] [--jobs N] FILE...\n"
+    "  tagvane-cli remove [--clear-read-only] [--force] [FILES] FILE...\n"
     "                                          cut the ID3v1 tag off each file\n"
     "  tagvane-cli genres                      list the genre names\n"
-    "  tagvane-cli COMMAND --help              the usage of one command\n"
+    "  tagvane-cli help COMMAND                the usage of one command\n"
+    "  tagvane-cli COMMAND --help              the same\n"
+    "FILES: [-r] [--files-from LIST|- [-0]] [--jobs N]\n"
     "\n"
     "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\".\n"
     "--track takes \"-\" (no track) or 1 to 255. Read-only files are left alone unless\n"
-    "--clear-read-only is given. A file whose name begins with \"-\" goes after \"--\"\n"
-    "or as ./-name. --jobs N works on N files at a time (default: one per core, at\n"
-    "most 16); the output is the same, in the order of the files.\n"
+    "--clear-read-only is given; a file not named .mp3 only when MPEG audio is found\n"
+    "in it, or with --force. A file whose name begins with \"-\" goes after \"--\"\n"
+    "or as ./-name. -r (--recursive) takes a folder for the MP3 files the window lists\n"
+    "in it and in its subfolders, in the window's order; --files-from LIST takes the\n"
+    "names in LIST (\"-\": standard input) one a line, or NUL-separated with -0\n"
+    "(--null). --jobs N works on N files at a time (default: one per core, at most\n"
+    "16); the output is the same, in the order of the files.\n"
     "Exit status: 0 all files done, 1 some file failed, 2 usage error.\n";
 
 constexpr const char* kFilesNote =
     "\n"
+    "-r, --recursive: a folder stands for the MP3 files the window lists in it, in\n"
+    "the window's order, then for those of each subfolder, walked alike (hidden\n"
+    "folders and links to folders are left out). --files-from LIST: the names in\n"
+    "LIST (\"-\" for standard input) after the FILE arguments, one a line, or\n"
+    "NUL-separated with -0 (--null), as find -print0 writes them.\n"
     "--jobs N works on N files at a time (1 to 64; default: one per core, at most\n"
     "16). The output is the same whatever N: in the order of the files, and a file\n"
     "named twice is done by one name after the other. A file whose name begins with\n"
@@ -60,32 +73,43 @@ struct TCommand {
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
         {"info",
-         "Usage: tagvane-cli info [--json] [--jobs N] FILE...\n"
+         "Usage: tagvane-cli info [--json] [-r] [--files-from LIST [-0]] [--jobs N] FILE...\n"
          "The stream facts of each file, as rows or (--json) as one JSON array.\n",
-         {"jobs"}, {"json"}, true, RunInfo},
+         {"jobs", "files-from"}, {"json", "recursive", "null"}, true, RunInfo},
         {"tag",
-         "Usage: tagvane-cli tag [--json] [--jobs N] FILE...\n"
+         "Usage: tagvane-cli tag [--json] [-r] [--files-from LIST [-0]] [--jobs N] FILE...\n"
          "The ID3v1 tag of each file, as rows or (--json) as one JSON array.\n",
-         {"jobs"}, {"json"}, true, RunTag},
+         {"jobs", "files-from"}, {"json", "recursive", "null"}, true, RunTag},
         {"write",
          "Usage: tagvane-cli write [--title T] [--artist A] [--album B] [--year Y]\n"
          "                         [--comment C] [--genre G] [--track N]\n"
-         "                         [--clear-read-only] [--jobs N] FILE...\n"
+         "                         [--clear FIELD[,FIELD...]]\n"
+         "                         [--clear-read-only] [--force] [-r]\n"
+         "                         [--files-from LIST [-0]] [--jobs N] FILE...\n"
          "Sets the given fields in each file's ID3v1 tag; a field not given, or given\n"
-         "empty, keeps each file's own value. A file without a tag gets one.\n"
-         "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\".\n"
-         "--genre takes a name of 'tagvane-cli genres' in any letter case; --track takes\n"
-         "\"-\" (no track) or 1 to 255. A read-only file is left alone and fails unless\n"
-         "--clear-read-only is given.\n",
-         {"title", "artist", "album", "year", "comment", "genre", "track", "jobs"},
-         {"clear-read-only"},
+         "empty, keeps each file's own value. A file without a tag gets one. --clear\n"
+         "empties the fields named (title, artist, album, year, comment, genre, track);\n"
+         "a field may not be both given and cleared. At least one field must be set or\n"
+         "cleared.\n"
+         "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\"; a\n"
+         "value holding a control character is refused.\n"
+         "--genre takes a name of 'tagvane-cli genres' in any letter case, or its\n"
+         "number; --track takes \"-\" (no track) or 1 to 255. A read-only file is left\n"
+         "alone and fails unless --clear-read-only is given. A file whose name does not\n"
+         "end in \".mp3\" is changed only when MPEG audio is found in it, unless --force\n"
+         "is given.\n",
+         {"title", "artist", "album", "year", "comment", "genre", "track", "clear", "jobs", "files-from"},
+         {"clear-read-only", "force", "recursive", "null"},
          true,
          RunWrite},
         {"remove",
-         "Usage: tagvane-cli remove [--clear-read-only] [--jobs N] FILE...\n"
+         "Usage: tagvane-cli remove [--clear-read-only] [--force] [-r]\n"
+         "                          [--files-from LIST [-0]] [--jobs N] FILE...\n"
          "Cuts the ID3v1 tag off each file; a file without one is left as it is.\n"
-         "A read-only file is left alone and fails unless --clear-read-only is given.\n",
-         {"jobs"}, {"clear-read-only"}, true, RunRemove},
+         "A read-only file is left alone and fails unless --clear-read-only is given.\n"
+         "A file whose name does not end in \".mp3\" is changed only when MPEG audio is\n"
+         "found in it, unless --force is given.\n",
+         {"jobs", "files-from"}, {"clear-read-only", "force", "recursive", "null"}, true, RunRemove},
         {"genres",
          "Usage: tagvane-cli genres\n"
          "The genre table, one genre a line: its genre byte, a tab and its name.\n",
@@ -123,6 +147,11 @@ int RunCommand(const TCommand& command, std::vector<std::string_view> args, TOut
     if (auto problem = TakeJobs(line)) {
         return UsageError(command.name, *problem);
     }
+    if (!line.help) {
+        if (auto problem = TakeFileList(line)) {
+            return UsageError(command.name, *problem);
+        }
+    }
     if (line.help) {
         out.Add(command.usage);
         if (command.takesFiles) {
@@ -144,21 +173,32 @@ int RunProgram(std::vector<std::string_view> args, TOutput& out) {
         return kExitUsage;
     }
     const std::string name(args.front());
-    if (name == "--help" || name == "-h" || name == "help") {
+    if ((name == "--help" || name == "-h" || name == "help") && args.size() == 1) {
         out.Add(kUsage);
         return kExitOk;
+    }
+    if (name == "help") {
+        // "help COMMAND" is "COMMAND --help".
+        if (args.size() > 2) {
+            return UsageError("", "help takes one COMMAND");
+        }
+        if (args[1] == "help" || args[1] == "--help") {
+            out.Add(kUsage);
+            return kExitOk;
+        }
+        args = {args[1], "--help"};
     }
     if (name == "--version") {
         out.Add("tagvane-cli " + std::string(kTagvaneVersion) + "\n" + kLicence);
         return kExitOk;
     }
     for (const TCommand& command : Commands()) {
-        if (name == command.name) {
+        if (args.front() == command.name) {
             args.erase(args.begin());
             return RunCommand(command, std::move(args), out);
         }
     }
-    return UsageError("", "unknown command '" + name + "'");
+    return UsageError("", "unknown command '" + std::string(args.front()) + "'");
 }
 
 }  // namespace

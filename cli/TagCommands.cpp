@@ -1,4 +1,6 @@
 // tag, write, remove and genres.
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -22,6 +24,12 @@ namespace {
 std::string TagText(const std::string& bytes) { return Text::Decode(bytes, Text::kLatin1); }
 std::string TagBytes(const std::string& text) { return Text::Encode(text, Text::kLatin1); }
 
+// A value holding a control character (C0 or DEL) would store bytes the window marks and
+// no tag reader shows; such a value is refused as a whole.
+bool HoldsControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
 // The file's name (the file system's bytes, as given) and its tag, a row per field.
 void AppendPlainTag(std::string& out, const std::string& path, const TTagData& tag) {
     out += path;
@@ -30,9 +38,11 @@ void AppendPlainTag(std::string& out, const std::string& path, const TTagData& t
         out += "  no tag\n";
         return;
     }
+    // Control characters are marked as the window marks them, so a value holding a newline
+    // cannot print a row of its own.
     auto row = [&](const char* name, const std::string& value) {
         out += name;
-        Text::AppendDecoded(out, value, Text::kLatin1);
+        out += Text::ShownText(TagText(value));
         out += '\n';
     };
     row("  Title:   ", tag.Title);
@@ -44,8 +54,8 @@ void AppendPlainTag(std::string& out, const std::string& path, const TTagData& t
     row("  Track:   ", tag.Track);
 }
 
-nlohmann::ordered_json JsonTag(const TTagData& tag) {
-    nlohmann::ordered_json object;
+// Adds the record's fields to the element that names the file.
+void JsonTag(nlohmann::ordered_json& object, const TTagData& tag) {
     object["Id"] = TagText(tag.Id);
     object["Title"] = TagText(tag.Title);
     object["Artist"] = TagText(tag.Artist);
@@ -55,7 +65,6 @@ nlohmann::ordered_json JsonTag(const TTagData& tag) {
     object["Genre"] = TagText(tag.Genre);
     object["Track"] = TagText(tag.Track);
     object["Present"] = tag.Present;
-    return object;
 }
 
 // Reads the tag of one file into tag; gives the reason when the file cannot be read.
@@ -86,8 +95,15 @@ std::optional<std::string> ValidTrack(const std::string& text) {
     return std::to_string(number);
 }
 
-// The table's spelling of a genre name given in any letter case; "-" for none.
+// The table's spelling of a genre given by its name in any letter case ("-" for none) or by
+// the number 'genres' prints for it.
 std::optional<std::string> ValidGenre(const std::string& text) {
+    const std::size_t named = MP3Tools::GenreNames.size() - 1;  // the last entry, "-", has no number
+    if (!text.empty() && text.size() <= 3 &&
+        std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        const std::size_t number = std::stoul(text);
+        return number < named ? std::optional<std::string>(MP3Tools::GenreNames[number]) : std::nullopt;
+    }
     for (std::string_view name : MP3Tools::GenreNames) {
         if (Text::SameIgnoringAsciiCase(name, text)) {
             return std::string(name);
@@ -96,21 +112,147 @@ std::optional<std::string> ValidGenre(const std::string& text) {
     return std::nullopt;
 }
 
-// The template of the options: a field not given stays empty and so keeps each file's value.
-TTagData Template(const std::map<std::string, std::string>& fields) {
-    auto given = [&](const char* option) {
-        auto it = fields.find(option);
-        return it != fields.end() ? it->second : std::string();
-    };
-    TTagData filled;
-    filled.Title = given("title");
-    filled.Artist = given("artist");
-    filled.Album = given("album");
-    filled.Year = given("year");
-    filled.Comment = given("comment");
-    filled.Genre = given("genre");
-    filled.Track = given("track");
-    return filled;
+// The fields that write sets and clears, in the tag's order: the option's name, the key of
+// the JSON object, the field in the record and the value a cleared field takes.
+struct TField {
+    const char* option;
+    const char* key;
+    const std::string& (*get)(const TTagData&);
+    void (*set)(TTagData&, const std::string&);
+    const char* cleared;  // no genre and no track are "-"
+};
+
+constexpr std::array<TField, 7> kFields = {{
+    {"title", "Title", [](const TTagData& t) -> const std::string& { return t.Title; },
+     [](TTagData& t, const std::string& v) { t.Title = v; }, ""},
+    {"artist", "Artist", [](const TTagData& t) -> const std::string& { return t.Artist; },
+     [](TTagData& t, const std::string& v) { t.Artist = v; }, ""},
+    {"album", "Album", [](const TTagData& t) -> const std::string& { return t.Album; },
+     [](TTagData& t, const std::string& v) { t.Album = v; }, ""},
+    {"year", "Year", [](const TTagData& t) -> const std::string& { return t.Year; },
+     [](TTagData& t, const std::string& v) { t.Year = v; }, ""},
+    {"comment", "Comment", [](const TTagData& t) -> const std::string& { return t.Comment; },
+     [](TTagData& t, const std::string& v) { t.Comment = v; }, ""},
+    {"genre", "Genre", [](const TTagData& t) -> const std::string& { return t.Genre; },
+     [](TTagData& t, const std::string& v) { t.Genre = v; }, "-"},
+    {"track", "Track", [](const TTagData& t) -> const std::string& { return t.Track; },
+     [](TTagData& t, const std::string& v) { t.Track = v; }, "-"},
+}};
+
+const TField* FieldNamed(std::string_view option) {
+    for (const TField& field : kFields) {
+        if (Text::SameIgnoringAsciiCase(field.option, option)) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+// What write does to each file: the values given (as the tag's bytes; empty keeps the
+// file's own) and the fields to clear.
+struct TWritePlan {
+    std::map<const TField*, std::string> values;
+    std::vector<const TField*> cleared;
+
+    bool Empty() const {
+        return cleared.empty() &&
+               std::all_of(values.begin(), values.end(), [](const auto& value) { return value.second.empty(); });
+    }
+    TTagData Edited(const TTagData& existing) const {
+        TTagData tag = existing;
+        for (const auto& [field, value] : values) {
+            if (!value.empty()) {
+                field->set(tag, value);
+            }
+        }
+        for (const TField* field : cleared) {
+            field->set(tag, field->cleared);
+        }
+        return tag;
+    }
+};
+
+// Reads the fields of the command line into plan; gives the problem of a usage error.
+std::optional<std::string> TakePlan(const TCommandLine& line, TWritePlan& plan) {
+    for (const TField& field : kFields) {
+        auto it = line.values.find(field.option);
+        if (it == line.values.end()) {
+            continue;
+        }
+        const std::string& text = it->second;
+        if (HoldsControlCharacter(text)) {
+            return std::string("--") + field.option + " holds a control character";
+        }
+        std::string value = TagBytes(text);
+        if (field.option == std::string_view("track") && !value.empty()) {
+            std::optional<std::string> track = ValidTrack(value);
+            if (!track) {
+                return "--track takes \"-\" or a number from 1 to 255, not '" + text + "'";
+            }
+            value = *track;
+        }
+        if (field.option == std::string_view("genre") && !value.empty()) {
+            std::optional<std::string> genre = ValidGenre(value);
+            if (!genre) {
+                return "unknown genre '" + text + "' (see 'tagvane-cli genres')";
+            }
+            value = *genre;
+        }
+        plan.values[&field] = value;
+    }
+    if (auto it = line.values.find("clear"); it != line.values.end()) {
+        const std::string_view names = it->second;
+        for (std::size_t start = 0; start <= names.size();) {
+            const std::size_t end = std::min(names.find(',', start), names.size());
+            const std::string_view name = names.substr(start, end - start);
+            const TField* field = FieldNamed(name);
+            if (field == nullptr) {
+                return "--clear takes title, artist, album, year, comment, genre or track, not '" +
+                       std::string(name) + "'";
+            }
+            if (plan.values.count(field) != 0) {
+                return std::string("--") + field->option + " is both given and cleared";
+            }
+            if (std::find(plan.cleared.begin(), plan.cleared.end(), field) == plan.cleared.end()) {
+                plan.cleared.push_back(field);
+            }
+            start = end + 1;
+        }
+    }
+    if (plan.Empty()) {
+        return std::string("no field to set or clear (an empty value keeps each file's own)");
+    }
+    return std::nullopt;
+}
+
+// The name ends in ".mp3" in any letter case.
+bool NamedMp3(const std::string& path) {
+    constexpr std::string_view kExtension = ".mp3";
+    return path.size() >= kExtension.size() &&
+           Text::SameIgnoringAsciiCase(std::string_view(path).substr(path.size() - kExtension.size()), kExtension);
+}
+
+// Why a file is not to be changed as an MP3 file, if it is not: a name not ending in ".mp3"
+// counts only when the stream rules find MPEG audio in it, so "write ... *" in an album
+// folder leaves covers, cue sheets and logs alone, and "remove" never cuts 128 bytes off a
+// file whose tail happens to begin with "TAG".
+std::optional<std::string> NotMp3Reason(const std::string& path) {
+    if (NamedMp3(path)) {
+        return std::nullopt;
+    }
+    MP3Tools::TMpegInfo info;
+    try {
+        MP3Tools::GetMpegInfo(info, path);
+    } catch (const Platform::EFileError&) {
+        info.Found = false;  // a file too short for the search holds no audio
+    }
+    if (info.Found) {
+        return std::nullopt;
+    }
+    if (!Platform::FileExists(path)) {
+        return OpenFailure(path);
+    }
+    return std::string("not an MP3 file (use --force to change it anyway)");
 }
 
 std::string NotWritable(bool clearReadOnly) {
@@ -124,30 +266,18 @@ int RunTag(const TCommandLine& line, TOutput& out) {
 }
 
 int RunWrite(const TCommandLine& line, TOutput&) {
-    std::map<std::string, std::string> values = line.values;
-    bool clearReadOnly = values.erase("clear-read-only") != 0;
-    for (auto& [name, value] : values) {
-        value = TagBytes(value);
+    TWritePlan plan;
+    if (auto problem = TakePlan(line, plan)) {
+        return UsageError("write", *problem);
     }
-    if (auto it = values.find("track"); it != values.end() && !it->second.empty()) {
-        std::optional<std::string> track = ValidTrack(it->second);
-        if (!track) {
-            return UsageError("write", "--track takes \"-\" or a number from 1 to 255, not '" + it->second + "'");
-        }
-        it->second = *track;
-    }
-    if (auto it = values.find("genre"); it != values.end() && !it->second.empty()) {
-        std::optional<std::string> genre = ValidGenre(it->second);
-        if (!genre) {
-            return UsageError("write", "unknown genre '" + TagText(it->second) + "' (see 'tagvane-cli genres')");
-        }
-        it->second = *genre;
-    }
-    const TTagData filled = Template(values);
+    const bool clearReadOnly = line.values.count("clear-read-only") != 0;
+    const bool force = line.values.count("force") != 0;
     return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
-        auto result = MP3Tools::UpdateTag(path, clearReadOnly, [&](const TTagData& existing) {
-            return MP3Tools::ApplyTemplate(existing, filled);
-        });
+        if (auto refused = force ? std::nullopt : NotMp3Reason(path)) {
+            return refused;
+        }
+        auto result = MP3Tools::UpdateTag(path, clearReadOnly,
+                                          [&](const TTagData& existing) { return plan.Edited(existing); });
         if (result == MP3Tools::TUpdateResult::NoFile) {
             return OpenFailure(path);
         }
@@ -159,8 +289,12 @@ int RunWrite(const TCommandLine& line, TOutput&) {
 }
 
 int RunRemove(const TCommandLine& line, TOutput&) {
-    bool clearReadOnly = line.values.count("clear-read-only") != 0;
+    const bool clearReadOnly = line.values.count("clear-read-only") != 0;
+    const bool force = line.values.count("force") != 0;
     return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
+        if (auto refused = force ? std::nullopt : NotMp3Reason(path)) {
+            return refused;
+        }
         // TagPresent raises the open's own error for a path that names no file. RemoveTag
         // also gives false when another writer took the block off first: only a file that
         // still may not be written failed.

@@ -19,9 +19,9 @@ inline std::string& Program() {
 }
 
 // tagvane-cli with args; its exit status, standard output and error.
-inline TestUtil::RunResult Cli(std::vector<std::string> args) {
+inline TestUtil::RunResult Cli(std::vector<std::string> args, const std::string& input = "") {
     args.insert(args.begin(), Program());
-    return TestUtil::Run(args);
+    return TestUtil::Run(args, input);
 }
 
 #ifndef _WIN32
@@ -51,11 +51,12 @@ private:
 #endif
 
 // The same, run in folder, so names can be given relative to it (and read the same in
-// every copy of a folder).
-inline TestUtil::RunResult CliIn(const std::filesystem::path& folder, std::vector<std::string> args) {
+// every copy of a folder); input is its standard input.
+inline TestUtil::RunResult CliIn(const std::filesystem::path& folder, std::vector<std::string> args,
+                                 const std::string& input = "") {
     std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-    TestUtil::RunResult result = Cli(std::move(args));
+    TestUtil::RunResult result = Cli(std::move(args), input);
     std::filesystem::current_path(before);
     return result;
 }

@@ -15,6 +15,7 @@
 #endif
 
 #include "CliRun.h"
+#include "MpegFixtures.h"
 #include "TestUtil.h"
 
 namespace {
@@ -110,7 +111,8 @@ TEST(CliArguments, UnknownOptionsAreUsageErrorsAndNothingIsWritten) {
 TEST(CliArguments, NamesBeginningWithADashAfterDoubleDashOrAsDotSlash) {
     TempDir dir;
     TestUtil::WriteFile(dir.File("-t.mp3"), Audio());
-    TestUtil::WriteFile(dir.File("--json"), Audio());
+    // Not named .mp3, so written only because it holds MPEG audio.
+    TestUtil::WriteFile(dir.File("--json"), MpegFixtures::CbrFile(3000));
 
     auto result = CliIn(dir.Path(), {"write", "--title", "One", "--", "-t.mp3", "--json"});
     EXPECT_EQ(result.status, 0) << result.err;
@@ -145,6 +147,15 @@ TEST(CliArguments, HelpOfEachCommand) {
         EXPECT_EQ(result.out.rfind("Usage: tagvane-cli " + call[0], 0), 0u) << result.out;
     }
     EXPECT_NE(Cli({"write", "-h"}).out.find("--clear-read-only"), std::string::npos);
+    for (const char* command : {"info", "tag", "write", "remove", "genres"}) {
+        auto result = Cli({"help", command});
+        EXPECT_EQ(result.status, 0) << command;
+        EXPECT_EQ(result.out, Cli({command, "--help"}).out) << command;
+    }
+    EXPECT_EQ(Cli({"help", "write"}).out.rfind("Usage: tagvane-cli write", 0), 0u);
+    EXPECT_EQ(Cli({"help"}).out, Cli({"--help"}).out);
+    EXPECT_EQ(Cli({"help", "frobnicate"}).status, 2);
+    EXPECT_EQ(Cli({"help", "write", "tag"}).status, 2);
     EXPECT_EQ(TestUtil::ReadFile(a), Audio());  // help writes no file
     // "--help" after "--" names a file.
     auto result = Cli({"tag", "--", "--help"});

@@ -62,8 +62,8 @@ TEST(CliInfo, RowsOfTheStreamPanel) {
     EXPECT_EQ(result.out,
               Rows(cbr, {"5000000 Bytes", "05:12", "MPEG-1 Layer-III", "128 kbit", "44.1 kHz", "joint-stereo", "-",
                          "11990", "-", "no", "yes"}) +
-                  "\n" + Rows(text, {"300 Bytes", "", " ", " kbit", "", "", "-", "", "-", "", ""}) + "\n" +
-                  Rows(tiny, {" Bytes", "", " ", " kbit", "", "", "-", "", "-", "", ""}));
+                  "\n" + text + "\n  Filesize:  300 Bytes\n  no MPEG audio found\n\n" + tiny +
+                  "\n  Filesize:  256 Bytes\n  no MPEG audio found\n");
 }
 
 TEST(CliInfo, MoreRowShowsWaveAndVbr) {
@@ -133,8 +133,9 @@ TEST(CliInfo, JsonHoldsTheRecordFields) {
 
     const nlohmann::json& first = array[0];
     // nlohmann::json sorts keys; the order in the output is checked below on the text.
-    EXPECT_EQ(first.size(), 24u);
+    EXPECT_EQ(first.size(), 25u);
     EXPECT_FALSE(first.contains("ProbeOnly"));
+    EXPECT_EQ(first["path"], vbr);
     EXPECT_EQ(first["FileName"], vbr);
     EXPECT_EQ(first["FileSize"], "2000");
     EXPECT_EQ(first["Frames"], "10");
@@ -149,7 +150,7 @@ TEST(CliInfo, JsonHoldsTheRecordFields) {
     EXPECT_EQ(array[2]["Frames"], "11990407");
     EXPECT_EQ(array[2]["Seconds"], "31250");  // 312500 seconds, cut to five characters
 
-    const std::string order[] = {"FileName", "FileSize", "Seconds", "Duration", "Frames", "Layer", "Version",
+    const std::string order[] = {"path", "FileName", "FileSize", "Seconds", "Duration", "Frames", "Layer", "Version",
                                  "Bitrate", "Frequency", "Mode", "ModeExt", "Original", "Protection", "Padding",
                                  "Private", "Copyright", "Emphasis", "Encoder", "HeaderPos", "FrameLength",
                                  "FrameSize", "Wave", "VBR", "Found"};

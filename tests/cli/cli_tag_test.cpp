@@ -63,6 +63,7 @@ TEST(CliTag, PlainAndJsonOutput) {
     EXPECT_EQ(result.out,
               "[\n"
               "  {\n"
+              "    \"path\": " + Json(tagged) + ",\n"
               "    \"Id\": \"TAG\",\n"
               "    \"Title\": \"Grüße\",\n"
               "    \"Artist\": \"Blue Lake\",\n"
@@ -78,6 +79,7 @@ TEST(CliTag, PlainAndJsonOutput) {
               "    \"error\": \"No such file\"\n"
               "  },\n"
               "  {\n"
+              "    \"path\": " + Json(plain) + ",\n"
               "    \"Id\": \"\",\n"
               "    \"Title\": \"\",\n"
               "    \"Artist\": \"\",\n"
@@ -269,3 +271,31 @@ TEST(CliWrite, EachByteThatIsNotStrictUtf8IsOneQuestionMark) {
     }
 }
 #endif
+
+TEST(CliTag, ControlCharactersInValuesAreMarked) {
+    // A tag written by another program may hold any byte: a newline in the title must not
+    // print a row of its own, a tab or DEL not move the text.
+    TempDir dir;
+    std::string path = dir.File("forged.mp3");
+    TestUtil::WriteFile(path, Audio());
+    MP3Tools::TTagData tag;
+    tag.Title = "x\nArtist:  Fake";
+    tag.Album = "a\tb\x7f" "c";
+    tag.Comment = "\x85" "end";  // C1 NEL in ISO-8859-1
+    MP3Tools::WriteTag(tag, path, false);
+
+    auto result = Cli({"tag", path});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string mark = "\xEF\xBF\xBD";
+    EXPECT_EQ(result.out, path + "\n"
+                                 "  Title:   x" + mark + "Artist:  Fake\n"
+                                 "  Artist:  \n"
+                                 "  Album:   a" + mark + "b" + mark + "c\n"
+                                 "  Year:    \n"
+                                 "  Comment: " + mark + "end\n"
+                                 "  Genre:   -\n"
+                                 "  Track:   \n");
+    // JSON keeps the text itself: its escapes cannot forge anything.
+    result = Cli({"tag", "--json", path});
+    EXPECT_EQ(nlohmann::json::parse(result.out)[0]["Title"], "x\nArtist:  Fake");
+}
