@@ -31,6 +31,9 @@ constexpr const char* kUsage =
     "                                          each file's own values\n"
     "  tagvane-cli remove [--clear-read-only] [--force] [FILES] FILE...\n"
     "                                          cut the ID3v1 tag off each file\n"
+    "  tagvane-cli rename [--dry-run [--json]] [FILES] PATTERN FILE...\n"
+    "                                          name each file from its tag, as\n"
+    "                                          PATTERN (%{artist} - %{title}) says\n"
     "  tagvane-cli genres                      list the genre names\n"
     "  tagvane-cli help COMMAND                the usage of one command\n"
     "  tagvane-cli COMMAND --help              the same\n"
@@ -68,6 +71,7 @@ struct TCommand {
     std::vector<std::string> flags;
     bool takesFiles;
     int (*run)(const TCommandLine&, TOutput&);
+    bool takesPattern = false;  // the first argument is a PATTERN, kept as the value "pattern"
 };
 
 const std::vector<TCommand>& Commands() {
@@ -110,6 +114,20 @@ const std::vector<TCommand>& Commands() {
          "A file whose name does not end in \".mp3\" is changed only when MPEG audio is\n"
          "found in it, unless --force is given.\n",
          {"jobs", "files-from"}, {"clear-read-only", "force", "recursive", "null"}, true, RunRemove},
+        {"rename",
+         "Usage: tagvane-cli rename [--dry-run [--json]] [-r] [--files-from LIST [-0]]\n"
+         "                          PATTERN FILE...\n"
+         "Names each file from its ID3v1 tag by PATTERN, keeping its extension and its\n"
+         "folder. PATTERN holds text and the keys %{title}, %{artist}, %{album}, %{year},\n"
+         "%{track}, %{comment} and %{genre}; %{track:02} pads the track with zeros to two\n"
+         "digits, and %% is a '%'. A \"/\" in PATTERN makes a folder part, relative to the\n"
+         "file's folder (the folder must exist); in a value it becomes \"_\", as do the\n"
+         "characters a name cannot hold on Windows (< > : \" \\ | ? *) and control\n"
+         "characters. An existing file is never replaced: that file fails and the others\n"
+         "are renamed. When two files would get the same name, nothing is renamed.\n"
+         "-n, --dry-run prints each \"OLD -> NEW\" name and renames nothing; with --json,\n"
+         "one JSON array of {\"path\", \"name\": {\"old\", \"new\"}}.\n",
+         {"files-from"}, {"dry-run", "json", "recursive", "null"}, true, RunRename, true},
         {"genres",
          "Usage: tagvane-cli genres\n"
          "The genre table, one genre a line: its genre byte, a tab and its name.\n",
@@ -146,6 +164,17 @@ int RunCommand(const TCommand& command, std::vector<std::string_view> args, TOut
     }
     if (auto problem = TakeJobs(line)) {
         return UsageError(command.name, *problem);
+    }
+    if (command.takesPattern && !line.help) {
+        // ParseOptions found at least one argument, or a --files-from list.
+        if (line.files.empty()) {
+            return UsageError(command.name, "no PATTERN given");
+        }
+        line.values["pattern"] = std::string(line.files.front());
+        line.files.erase(line.files.begin());
+        if (line.files.empty() && line.values.count("files-from") == 0) {
+            return UsageError(command.name, "no FILE given");
+        }
     }
     if (!line.help) {
         if (auto problem = TakeFileList(line)) {

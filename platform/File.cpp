@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -357,6 +358,36 @@ std::optional<std::string> FileIdentity(const std::string& path) {
         return std::nullopt;
     }
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+bool RenameFileNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    int code = errno;
+    if (code == EINVAL || code == ENOSYS) {
+        // A file system without the flag: a hard link is made only where no name is, and
+        // the old name goes after it.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            if (::unlink(from.c_str()) != 0) {
+                code = errno;
+                ::unlink(to.c_str());
+                throw EFileError(code, from, "Cannot rename");
+            }
+            return true;
+        }
+        code = errno;
+    }
+    if (code == EEXIST) {
+        // A name that differs only in letter case on a file system that ignores it names the
+        // file itself.
+        auto own = FileIdentity(from);
+        if (own && own == FileIdentity(to) && ::rename(from.c_str(), to.c_str()) == 0) {
+            return true;
+        }
+        return false;
+    }
+    throw EFileError(code, from, "Cannot rename");
 }
 
 bool RemoveFile(const std::string& path) noexcept {

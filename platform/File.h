@@ -132,6 +132,14 @@ void WriteFileReplacing(const std::string& folder, const std::string& name, cons
 // drive or not) and two links give the same identity. Empty when the path cannot be looked up.
 std::optional<std::string> FileIdentity(const std::string& path);
 
+// Renames the file from to the name to, which may be in another folder of the same volume,
+// never replacing a file already there: false when to exists (nothing is changed). The check
+// and the rename are one step where the system offers one (renameat2 with RENAME_NOREPLACE,
+// else a hard link and the old name's removal, on Linux; MoveFileExW without
+// MOVEFILE_REPLACE_EXISTING on Windows). A name that differs only in letter case from the
+// file's own is a rename of that file. Raises EFileError for any other failure.
+bool RenameFileNoReplace(const std::string& from, const std::string& to);
+
 // Deletes a file; false when it could not be deleted (a missing file counts as deleted).
 bool RemoveFile(const std::string& path) noexcept;
 

@@ -367,6 +367,19 @@ std::optional<std::string> FileIdentity(const std::string& path) {
     return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(index);
 }
 
+bool RenameFileNoReplace(const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING the system refuses a name that is taken, in the same
+    // step as the move; a new letter case of the file's own name is allowed.
+    if (::MoveFileExW(Win::WidePath(from).c_str(), Win::WidePath(to).c_str(), 0) != 0) {
+        return true;
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+        return false;
+    }
+    throw EFileError(static_cast<int>(error), from, "Cannot rename");
+}
+
 bool RemoveFile(const std::string& path) noexcept {
     return ::DeleteFileW(Win::WidePath(path).c_str()) != 0 || ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }

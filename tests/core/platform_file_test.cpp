@@ -184,3 +184,31 @@ TEST(PlatformFile, WritersLockHoldsBackOnlyOtherTakers) {
     other.Close();
     EXPECT_EQ(TestUtil::ReadFile(path), TestUtil::TextBytes("x123456789"));
 }
+
+TEST(PlatformFile, RenameNeverReplacesAFile) {
+    TestUtil::TempDir dir;
+    const std::string a = dir.File("a.mp3"), b = dir.File("b.mp3"), c = dir.File("Grüße.mp3");
+    TestUtil::WriteFile(a, TestUtil::TextBytes("first"));
+    TestUtil::WriteFile(b, TestUtil::TextBytes("second"));
+
+    // A taken name: both files stay as they were.
+    EXPECT_FALSE(Platform::RenameFileNoReplace(a, b));
+    EXPECT_EQ(TestUtil::ReadFile(a), TestUtil::TextBytes("first"));
+    EXPECT_EQ(TestUtil::ReadFile(b), TestUtil::TextBytes("second"));
+
+    // A free name, non-ASCII: the file moves, its bytes kept.
+    EXPECT_TRUE(Platform::RenameFileNoReplace(a, c));
+    EXPECT_FALSE(Platform::FileExists(a));
+    EXPECT_EQ(TestUtil::ReadFile(c), TestUtil::TextBytes("first"));
+
+    // Only the letter case changes: a rename of the file itself on every file system.
+    const std::string upper = dir.File("B.MP3");
+    EXPECT_TRUE(Platform::RenameFileNoReplace(b, upper));
+    EXPECT_EQ(TestUtil::ReadFile(upper), TestUtil::TextBytes("second"));
+
+    // A missing file or folder is an error that names the file.
+    EXPECT_THROW(Platform::RenameFileNoReplace(dir.File("none.mp3"), dir.File("x.mp3")), EFileError);
+    EXPECT_THROW(Platform::RenameFileNoReplace(c, dir.File("no folder") + TestUtil::Separator() + "x.mp3"),
+                 EFileError);
+    EXPECT_EQ(TestUtil::ReadFile(c), TestUtil::TextBytes("first"));
+}

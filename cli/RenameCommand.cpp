@@ -1,0 +1,333 @@
+// rename: each file named from its tag by a pattern.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/MP3Tools.h"
+#include "cli/Commands.h"
+#include "cli/Output.h"
+#include "platform/File.h"
+#include "text/Ascii.h"
+#include "text/Text.h"
+
+namespace Cli {
+
+using MP3Tools::TTagData;
+
+namespace {
+
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "/\\";
+constexpr std::string_view kFolderEnds = "/\\:";
+constexpr char kSeparator = '\\';
+#else
+constexpr std::string_view kSeparators = "/";
+constexpr std::string_view kFolderEnds = "/";
+constexpr char kSeparator = '/';
+#endif
+
+// The keys of a pattern, each with its field of the tag.
+struct TKey {
+    const char* name;
+    const std::string& (*get)(const TTagData&);
+};
+
+const std::vector<TKey>& Keys() {
+    static const std::vector<TKey> keys = {
+        {"title", [](const TTagData& t) -> const std::string& { return t.Title; }},
+        {"artist", [](const TTagData& t) -> const std::string& { return t.Artist; }},
+        {"album", [](const TTagData& t) -> const std::string& { return t.Album; }},
+        {"year", [](const TTagData& t) -> const std::string& { return t.Year; }},
+        {"track", [](const TTagData& t) -> const std::string& { return t.Track; }},
+        {"comment", [](const TTagData& t) -> const std::string& { return t.Comment; }},
+        {"genre", [](const TTagData& t) -> const std::string& { return t.Genre; }},
+    };
+    return keys;
+}
+
+// A piece of a pattern: literal text, or a key with the width its value is padded to with
+// leading zeros.
+struct TPiece {
+    std::string text;
+    const TKey* key = nullptr;
+    std::size_t width = 0;
+};
+
+// A character that a file name cannot hold on Windows (and "/", which Linux refuses), or a
+// control character, becomes "_" in every name, so a name made here works on both systems.
+bool ForbiddenInName(unsigned char c) {
+    return c < 0x20 || c == 0x7F || std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string Sanitized(std::string text) {
+    for (char& c : text) {
+        if (ForbiddenInName(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    // A value of dots alone would name the folder itself or its parent.
+    if (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c == '.'; })) {
+        std::fill(text.begin(), text.end(), '_');
+    }
+    return text;
+}
+
+// The text of a key's field: the tag's bytes as UTF-8; "no genre" and "no track" ("-") are empty.
+std::string ValueOf(const TPiece& piece, const TTagData& tag) {
+    std::string value = Text::Decode(piece.key->get(tag), Text::kLatin1);
+    if (value == "-" && (piece.key->get == Keys()[4].get || piece.key->get == Keys()[6].get)) {
+        value.clear();
+    }
+    if (!value.empty() && value.size() < piece.width) {  // no track stays empty
+        value.insert(0, piece.width - value.size(), '0');
+    }
+    return Sanitized(value);
+}
+
+// The part of path up to and including its last folder separator; empty for a bare name.
+std::string FolderOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of(kFolderEnds);
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// The file's extension with its dot (".mp3"), empty when the name has none; a name that only
+// begins with a dot has none.
+std::string ExtensionOf(const std::string& path) {
+    const std::string name = path.substr(FolderOf(path).size());
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+}
+
+// Where a name points, for telling two names of one place apart: the absolute path without
+// "." and ".."; on Windows in one letter case, as its file systems compare names.
+std::string PlaceOf(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path place = std::filesystem::absolute(std::filesystem::u8path(path), error).lexically_normal();
+    const std::u8string text = place.generic_u8string();
+    std::string key(text.begin(), text.end());
+#ifdef _WIN32
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+#endif
+    return key;
+}
+
+// One file's rename: the name given, the new one (in the same spelling of its folder), and
+// the reason it cannot be done.
+struct TRename {
+    std::string from;
+    std::string to;
+    std::optional<std::string> failure;
+};
+
+// A rename pattern: literal text and the keys %{title}, %{artist}, %{album}, %{year},
+// %{track}, %{comment}, %{genre} (in any letter case; %{track:02} pads with zeros), and %%.
+class TRenamePattern {
+public:
+    // Gives the problem to report as a usage error, if any.
+    std::optional<std::string> Parse(std::string_view pattern);
+    // The name (without the extension) the pattern gives for tag, relative to the file's
+    // folder; gives the reason when it gives none.
+    std::optional<std::string> NameFor(const TTagData& tag, std::string& name) const;
+
+private:
+    std::vector<TPiece> pieces_;
+};
+
+}  // namespace
+
+std::optional<std::string> TRenamePattern::Parse(std::string_view pattern) {
+    pieces_.clear();
+    if (pattern.empty()) {
+        return std::string("the pattern is empty");
+    }
+#ifdef _WIN32
+    const bool drive = pattern.find(':') == 1;
+#else
+    const bool drive = false;
+#endif
+    if (kSeparators.find(pattern.front()) != std::string_view::npos || drive) {
+        return std::string("the pattern names a place beside each file, not from the root");
+    }
+    if (kSeparators.find(pattern.back()) != std::string_view::npos) {
+        return std::string("the pattern ends in a folder separator");
+    }
+    std::string literal;
+    auto endLiteral = [&] {
+        if (!literal.empty()) {
+            pieces_.push_back({literal, nullptr, 0});
+            literal.clear();
+        }
+    };
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c != '%') {
+            // The pattern's own folder separators stay; anything else a name cannot hold is "_".
+            const bool separator = kSeparators.find(c) != std::string_view::npos;
+            literal += separator ? kSeparator : (ForbiddenInName(static_cast<unsigned char>(c)) ? '_' : c);
+            continue;
+        }
+        if (pattern.substr(i, 2) == "%%") {
+            literal += '%';
+            ++i;
+            continue;
+        }
+        const std::size_t close = pattern.find('}', i);
+        if (pattern.substr(i, 2) != "%{" || close == std::string_view::npos) {
+            return "a '%' in the pattern begins %{KEY} or %%: '" + std::string(pattern.substr(i)) + "'";
+        }
+        std::string_view inside = pattern.substr(i + 2, close - i - 2);
+        std::size_t width = 0;
+        if (const std::size_t colon = inside.find(':'); colon != std::string_view::npos) {
+            const std::string_view digits = inside.substr(colon + 1);
+            inside = inside.substr(0, colon);
+            if (digits.size() < 2 || digits.size() > 3 || digits[0] != '0' ||
+                !std::all_of(digits.begin(), digits.end(), [](unsigned char d) { return std::isdigit(d); }) ||
+                !Text::SameIgnoringAsciiCase(inside, "track")) {
+                return "only %{track} takes a width, as %{track:02}: '%{" + std::string(pattern.substr(i + 2, close - i - 2)) +
+                       "}'";
+            }
+            width = std::stoul(std::string(digits.substr(1)));
+        }
+        const TKey* key = nullptr;
+        for (const TKey& candidate : Keys()) {
+            if (Text::SameIgnoringAsciiCase(candidate.name, inside)) {
+                key = &candidate;
+            }
+        }
+        if (key == nullptr) {
+            return "unknown key '%{" + std::string(inside) +
+                   "}' (the keys: title, artist, album, year, track, comment, genre)";
+        }
+        endLiteral();
+        pieces_.push_back({"", key, width});
+        i = close;
+    }
+    endLiteral();
+    return std::nullopt;
+}
+
+std::optional<std::string> TRenamePattern::NameFor(const TTagData& tag, std::string& name) const {
+    name.clear();
+    for (const TPiece& piece : pieces_) {
+        name += piece.key != nullptr ? ValueOf(piece, tag) : piece.text;
+    }
+    // Every folder and the file itself need a name.
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = name.find(kSeparator, start);
+        if (end == start || (end == std::string::npos && start == name.size())) {
+            return std::string("the pattern gives an empty name for this tag");
+        }
+        if (end == std::string::npos) {
+            return std::nullopt;
+        }
+        start = end + 1;
+    }
+}
+
+int RunRename(const TCommandLine& line, TOutput& out) {
+    TRenamePattern pattern;
+    if (auto problem = pattern.Parse(line.values.at("pattern"))) {
+        return UsageError("rename", *problem);
+    }
+    const bool dryRun = line.values.count("dry-run") != 0;
+    const bool json = line.values.count("json") != 0;
+    if (json && !dryRun) {
+        return UsageError("rename", "--json goes with --dry-run");
+    }
+
+    // Every new name first, so a clash renames nothing.
+    std::vector<TRename> renames;
+    std::vector<std::string> identities;
+    for (std::string_view file : line.files) {
+        TRename rename{std::string(file), std::string(), std::nullopt};
+        const std::optional<std::string> identity = Platform::FileIdentity(rename.from);
+        if (identity && std::find(identities.begin(), identities.end(), *identity) != identities.end()) {
+            continue;  // the same file named again
+        }
+        TTagData tag;
+        try {
+            if (!MP3Tools::ReadTagIfFile(tag, rename.from)) {
+                rename.failure = OpenFailure(rename.from);
+            } else if (!tag.Present) {
+                rename.failure = "no tag to name it from";
+            } else {
+                std::string name;
+                rename.failure = pattern.NameFor(tag, name);
+                rename.to = FolderOf(rename.from) + name + ExtensionOf(rename.from);
+            }
+        } catch (const std::exception& error) {
+            rename.failure = ReasonOf(error);
+        }
+        if (identity) {
+            identities.push_back(*identity);
+        }
+        renames.push_back(std::move(rename));
+    }
+    int status = kExitOk;
+    std::map<std::string, const TRename*> places;
+    bool clash = false;
+    for (const TRename& rename : renames) {
+        if (rename.failure) {
+            continue;
+        }
+        auto [it, first] = places.try_emplace(PlaceOf(rename.to), &rename);
+        if (!first) {
+            ReportFailure(rename.from, "would get the same name as " + it->second->from + ": " + rename.to);
+            clash = true;
+        }
+    }
+    if (clash) {
+        std::fprintf(stderr, "tagvane-cli: nothing renamed\n");
+        return kExitFileFailed;
+    }
+
+    TJsonArrayOutput array(out);
+    for (TRename& rename : renames) {
+        const bool same = !rename.failure && rename.to == rename.from;
+        if (!rename.failure && !same && Platform::FileExists(rename.to) &&
+            Platform::FileIdentity(rename.to) != Platform::FileIdentity(rename.from)) {
+            rename.failure = rename.to + " already exists";
+        }
+        if (!rename.failure && !same && !dryRun) {
+            try {
+                if (!Platform::RenameFileNoReplace(rename.from, rename.to)) {
+                    rename.failure = rename.to + " already exists";
+                }
+            } catch (const Platform::EFileError& error) {
+                // A missing folder on the new name's way, not the file, when the file is there.
+                const bool folderMissing = error.Missing() && Platform::FileExists(rename.from);
+                rename.failure = folderMissing ? "no folder " + FolderOf(rename.to) : ReasonOf(error);
+            }
+        }
+        if (rename.failure) {
+            ReportFailure(rename.from, *rename.failure);
+            status = kExitFileFailed;
+        }
+        if (json) {
+            nlohmann::ordered_json element{{"path", Text::PathText(rename.from)}};
+            if (rename.failure) {
+                element["error"] = *rename.failure;
+            } else {
+                element["name"] = {{"old", Text::PathText(rename.from)}, {"new", Text::PathText(rename.to)}};
+            }
+            std::string text;
+            TJsonArrayOutput::AppendLayout(text, element);
+            array.Add(text);
+        } else if (dryRun && !rename.failure) {
+            out.Add(rename.from + " -> " + rename.to + "\n");
+        }
+    }
+    if (json) {
+        array.Close();
+    }
+    return status;
+}
+
+}  // namespace Cli

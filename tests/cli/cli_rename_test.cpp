@@ -1,0 +1,201 @@
+// tagvane-cli rename over a small collection made here: each run compares every file's name,
+// bytes and time before and after with the names the run promises.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "CliRun.h"
+#include "MpegFixtures.h"
+#include "TestUtil.h"
+#include "analysis/MP3Tools.h"
+#include "platform/File.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using TestUtil::Bytes;
+
+constexpr const char* kIntro = "Album/01 Intro.mp3";   // "Intro" by "Band", track 1
+constexpr const char* kStrasse = "Album/Über.mp3";     // "Straße" by "Zoë", track 12
+constexpr const char* kDash = "Album/-lead.MP3";       // "Lead?/x" by "A:B", no track
+constexpr const char* kLocked = "Album/locked.mp3";    // read-only; "Locked" by "Band", track 7
+constexpr const char* kUntagged = "Album/untagged.mp3";
+constexpr const char* kBand = "Album/Band.mp3";  // untagged
+constexpr const char* kCover = "Album/cover.jpg";
+
+const fs::file_time_type kOldTime = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+
+// Fields are the tag's bytes: ISO-8859-1.
+void Tag(const std::string& path, const char* title, const char* artist, const char* track) {
+    MP3Tools::TTagData tag;
+    tag.Title = title;
+    tag.Artist = artist;
+    tag.Track = track;
+    tag.Genre = "Rock";
+    MP3Tools::WriteTag(tag, path, false);
+}
+
+class TCollection {
+public:
+    TCollection() {
+        fs::create_directories(Path("Album/Sub"));
+        for (const char* name : {kIntro, kStrasse, kDash, kLocked, kUntagged, kBand}) {
+            TestUtil::WriteFile(Text(name), MpegFixtures::CbrFile(2000));
+        }
+        Tag(Text(kIntro), "Intro", "Band", "1");
+        Tag(Text(kStrasse), "Stra\xdf" "e", "Zo\xeb", "12");
+        Tag(Text(kDash), "Lead?/x", "A:B", "-");
+        Tag(Text(kLocked), "Locked", "Band", "7");
+        TestUtil::WriteFile(Text(kCover), TestUtil::TextBytes("not a song"));
+        TestUtil::MakeReadOnly(Text(kLocked));
+        for (const auto& entry : fs::recursive_directory_iterator(dir_.Path())) {
+            if (entry.is_regular_file()) {
+                fs::last_write_time(entry.path(), kOldTime);
+            }
+        }
+    }
+    fs::path Path(const std::string& name) const { return dir_.Path() / fs::u8path(name); }
+    std::string Text(const std::string& name) const { return TestUtil::PathText(Path(name)); }
+    const fs::path& Root() const { return dir_.Path(); }
+
+private:
+    TestUtil::TempDir dir_;
+};
+
+struct TFileState {
+    Bytes bytes;
+    fs::file_time_type time;
+    bool operator==(const TFileState&) const = default;
+};
+
+// Every file below root by its name (with "/"), its bytes and its time.
+std::map<std::string, TFileState> Snapshot(const fs::path& root) {
+    std::map<std::string, TFileState> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            const std::u8string relative = fs::relative(entry.path(), root).generic_u8string();
+            files[std::string(relative.begin(), relative.end())] = {
+                TestUtil::ReadFile(TestUtil::PathText(entry.path())), entry.last_write_time()};
+        }
+    }
+    return files;
+}
+
+struct TRenameCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::map<std::string, std::string> moves;  // old name -> new name; every other file stays
+    std::vector<std::string> errors = {};      // texts standard error holds
+};
+
+void RunCases(const std::vector<TRenameCase>& cases) {
+    for (const TRenameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCollection collection;
+        const auto before = Snapshot(collection.Root());
+        TestUtil::RunResult result = CliRun::CliIn(collection.Root(), c.args);
+        const auto after = Snapshot(collection.Root());
+
+        EXPECT_EQ(result.status, c.status) << result.err;
+        for (const std::string& text : c.errors) {
+            EXPECT_NE(result.err.find(text), std::string::npos) << "missing '" << text << "' in: " << result.err;
+        }
+        // The same bytes and times under the promised names: a rename changes no file.
+        std::map<std::string, TFileState> expected;
+        for (const auto& [name, state] : before) {
+            auto move = c.moves.find(name);
+            expected[move == c.moves.end() ? name : move->second] = state;
+        }
+        EXPECT_EQ(expected.size(), before.size()) << "two files promised one name";
+        std::vector<std::string> names;
+        for (const auto& entry : after) {
+            names.push_back(entry.first);
+        }
+        std::vector<std::string> expectedNames;
+        for (const auto& entry : expected) {
+            expectedNames.push_back(entry.first);
+        }
+        ASSERT_EQ(names, expectedNames);
+        EXPECT_TRUE(after == expected) << "bytes or times changed";
+    }
+}
+
+TEST(CliRename, NamesFromTheTag) {
+    RunCases({
+        {"artist, padded track and title; spaces, non-ASCII, a leading dash, a read-only file",
+         {"rename", "%{artist} - %{track:02} %{title}", "--", kIntro, kStrasse, kDash, kLocked},
+         0,
+         {{kIntro, "Album/Band - 01 Intro.mp3"},
+          {kStrasse, "Album/Zoë - 12 Straße.mp3"},
+          {kDash, "Album/A_B -  Lead__x.MP3"},
+          {kLocked, "Album/Band - 07 Locked.mp3"}}},
+        {"a '/' in the pattern moves into that folder beside the file",
+         {"rename", "Sub/%{track}.%{title}", kIntro},
+         0,
+         {{kIntro, "Album/Sub/1.Intro.mp3"}}},
+        {"a key in any letter case, %% and a genre", {"rename", "%{Genre} 100%% %{TITLE}", kIntro}, 0,
+         {{kIntro, "Album/Rock 100% Intro.mp3"}}},
+        {"a file without a tag is named, the others renamed",
+         {"rename", "%{title}", kUntagged, kIntro},
+         1,
+         {{kIntro, "Album/Intro.mp3"}},
+         {"untagged.mp3: no tag to name it from"}},
+        {"an existing file is never replaced: that file fails, the others go on",
+         {"rename", "%{artist}", kIntro, kStrasse},
+         1,
+         {{kStrasse, "Album/Zoë.mp3"}},
+         {"01 Intro.mp3: Album/Band.mp3 already exists"}},
+        {"two files to one name: nothing is renamed", {"rename", "%{artist}", kStrasse, kIntro, kLocked}, 1, {},
+         {"locked.mp3: would get the same name as Album/01 Intro.mp3", "nothing renamed"}},
+        {"one file named twice is renamed once", {"rename", "%{title}", kIntro, "Album/./01 Intro.mp3"}, 0,
+         {{kIntro, "Album/Intro.mp3"}}},
+        {"a name the file already has", {"rename", "01 %{title}", kIntro}, 0, {}},
+        {"the folder of the pattern must exist", {"rename", "New/%{title}", kIntro}, 1, {}, {"01 Intro.mp3: no folder Album/New"}},
+        {"an empty value in a folder part", {"rename", "%{album}/%{title}", kIntro}, 1, {}, {"empty name"}},
+        {"--dry-run renames nothing", {"rename", "--dry-run", "%{title}", kIntro, kStrasse}, 0, {}},
+        {"-r walks the folder", {"rename", "-r", "%{title}", "Album"}, 1,
+         {{kIntro, "Album/Intro.mp3"}, {kStrasse, "Album/Straße.mp3"}, {kDash, "Album/Lead__x.MP3"},
+          {kLocked, "Album/Locked.mp3"}},
+         {"untagged.mp3: no tag", "Band.mp3: no tag"}},
+        {"an unknown key", {"rename", "%{lyrics}", kIntro}, 2, {}, {"unknown key '%{lyrics}'"}},
+        {"a width on another key", {"rename", "%{title:03}", kIntro}, 2, {}, {"only %{track} takes a width"}},
+        {"a lone %", {"rename", "50% %{title}", kIntro}, 2, {}, {"begins %{KEY} or %%"}},
+        {"a pattern from the root", {"rename", "/tmp/%{title}", kIntro}, 2, {}, {"not from the root"}},
+        {"no file", {"rename", "%{title}"}, 2, {}, {"no FILE given"}},
+        {"--json without --dry-run", {"rename", "--json", "%{title}", kIntro}, 2, {}, {"--json goes with --dry-run"}},
+    });
+}
+
+TEST(CliRename, ReadOnlyStaysReadOnly) {
+    TCollection collection;
+    TestUtil::RunResult result = CliRun::CliIn(collection.Root(), {"rename", "%{title}", kLocked});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Platform::ReadOnlyAttribute(collection.Text("Album/Locked.mp3")), std::optional<bool>(true));
+}
+
+TEST(CliRename, DryRunPrintsOldAndNewNames) {
+    TCollection collection;
+    TestUtil::RunResult plain =
+        CliRun::CliIn(collection.Root(), {"rename", "-n", "%{artist} %{title}", kIntro, kStrasse, kUntagged});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.out, "Album/01 Intro.mp3 -> Album/Band Intro.mp3\nAlbum/Über.mp3 -> Album/Zoë Straße.mp3\n");
+
+    TestUtil::RunResult json =
+        CliRun::CliIn(collection.Root(), {"rename", "-n", "--json", "%{title}", kIntro, kUntagged});
+    EXPECT_EQ(json.status, 1);
+    const nlohmann::json array = nlohmann::json::parse(json.out);
+    ASSERT_EQ(array.size(), 2u);
+    EXPECT_EQ(array[0]["path"], kIntro);
+    EXPECT_EQ(array[0]["name"]["old"], kIntro);
+    EXPECT_EQ(array[0]["name"]["new"], "Album/Intro.mp3");
+    EXPECT_EQ(array[1]["path"], kUntagged);
+    EXPECT_EQ(array[1]["error"], "no tag to name it from");
+}
+
+}  // namespace
