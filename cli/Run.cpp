@@ -23,9 +23,9 @@ constexpr const char* kLicence =
 
 constexpr const char* kUsage =
     "Usage:\n"
-    "  tagvane-cli info  [--json] [FILES] FILE...\n"
+    "  tagvane-cli info  [--json | --format T] [FILES] FILE...\n"
     "                                          stream facts of each file\n"
-    "  tagvane-cli tag   [--json] [FILES] FILE...\n"
+    "  tagvane-cli tag   [--json | --format T] [FILES] FILE...\n"
     "                                          the ID3v1 tag of each file\n"
     "  tagvane-cli write [--title T] [--artist A] [--album B] [--year Y] [--comment C]\n"
     "                    [--genre G] [--track N] [--clear FIELD[,FIELD...]]\n"
@@ -78,13 +78,21 @@ struct TCommand {
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
         {"info",
-         "Usage: tagvane-cli info [--json] [-r] [--files-from LIST [-0]] [--jobs N] FILE...\n"
-         "The stream facts of each file, as rows or (--json) as one JSON array.\n",
-         {"jobs", "files-from"}, {"json", "recursive", "null"}, true, RunInfo},
+         "Usage: tagvane-cli info [--json | --format TEMPLATE] [-r] [--files-from LIST [-0]]\n"
+         "                        [--jobs N] FILE...\n"
+         "The stream facts of each file, as rows, (--json) as one JSON array, or\n"
+         "(--format) as TEMPLATE filled for each file: %{KEY} for a key of the JSON\n"
+         "object (%{path}, %{FileName}, %{FileSize}, %{Bitrate}, ...), %% for %, \\t, \\n\n"
+         "and \\\\ for a tab, a line break and a backslash.\n",
+         {"jobs", "files-from", "format"}, {"json", "recursive", "null"}, true, RunInfo},
         {"tag",
-         "Usage: tagvane-cli tag [--json] [-r] [--files-from LIST [-0]] [--jobs N] FILE...\n"
-         "The ID3v1 tag of each file, as rows or (--json) as one JSON array.\n",
-         {"jobs", "files-from"}, {"json", "recursive", "null"}, true, RunTag},
+         "Usage: tagvane-cli tag [--json | --format TEMPLATE] [-r] [--files-from LIST [-0]]\n"
+         "                       [--jobs N] FILE...\n"
+         "The ID3v1 tag of each file, as rows, (--json) as one JSON array, or (--format)\n"
+         "as TEMPLATE filled for each file: %{KEY} for a key of the JSON object\n"
+         "(%{path}, %{FileName}, %{Title}, %{Track}, ...), %% for %, \\t, \\n and \\\\ for a\n"
+         "tab, a line break and a backslash. Control characters show as U+FFFD.\n",
+         {"jobs", "files-from", "format"}, {"json", "recursive", "null"}, true, RunTag},
         {"write",
          "Usage: tagvane-cli write [--title T] [--artist A] [--album B] [--year Y]\n"
          "                         [--comment C] [--genre G] [--track N]\n"

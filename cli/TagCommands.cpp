@@ -417,7 +417,12 @@ std::optional<std::string> WriteRefusal(const std::string& path, bool clearReadO
 }  // namespace
 
 int RunTag(const TCommandLine& line, TOutput& out) {
-    return ShowEachFile<TTagData>(line.files, out, line.values.count("json") != 0, line.jobs, ReadOne, AppendPlainTag, JsonTag);
+    std::optional<TFormat> format;
+    if (auto problem = TakeFormat<TTagData>(line, JsonTag, format)) {
+        return UsageError("tag", *problem);
+    }
+    return ShowEachFile<TTagData>(line.files, out, line.values.count("json") != 0, line.jobs, ReadOne, AppendPlainTag,
+                                  JsonTag, format ? &*format : nullptr);
 }
 
 int RunWrite(const TCommandLine& line, TOutput& out) {

@@ -413,4 +413,32 @@ TEST(CliCollection, PreviewsSameValuesAndWarnings) {
     });
 }
 
+TEST(CliCollection, Templates) {
+    RunWorkflows({
+        {"tag --format fills each file's keys, nothing between files",
+         {"tag", "--format", "%{Track}. %{Title}\t%{Genre} 100%% (%{path}) %{Present}\\n", kIntro, kUmlaut},
+         0,
+         {},
+         {},
+         {},
+         "1. Intro\tRock 100% (Album One/01 Intro.mp3) true\n. \t 100% (Album One/02 Über Straße.mp3) false\n"},
+        {"info --format takes the keys of info's object",
+         {"info", "--format", "%{FileName}: %{FileSize} %{Found} %{Bitrate}\\n", kIntro, kCover, "missing.mp3"},
+         1,
+         {},
+         {"missing.mp3: No such file"},
+         {},
+         "Album One/01 Intro.mp3: 3128 true 128\nAlbum One/cover.jpg: 700 false \n"},
+#ifndef _WIN32
+        {"a control character of a name is marked", {"tag", "--format", "[%{path}]\\n", kNewline}, 0, {}, {}, {},
+         "[Album One/Disc 2/line\xEF\xBF\xBD" "break.mp3]\n"},
+#endif
+        {"an unknown key", {"tag", "--format", "%{Lyrics}", kIntro}, 2, {}, {"unknown key 'Lyrics'"}},
+        {"a key of the other command", {"tag", "--format", "%{Bitrate}", kIntro}, 2, {}, {"unknown key"}},
+        {"a lone %", {"info", "--format", "50%", kIntro}, 2, {}, {"--format"}},
+        {"an open key", {"tag", "--format", "%{Title", kIntro}, 2, {}, {"without '}'"}},
+        {"with --json", {"tag", "--json", "--format", "%{Title}", kIntro}, 2, {}, {"do not go together"}},
+    });
+}
+
 }  // namespace
