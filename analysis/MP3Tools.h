@@ -116,13 +116,19 @@ bool CanMakeWritable(const std::string& path);
 // Opens the file with the desktop's default application. Never raises or reports.
 void PlayFile(const std::string& path);
 
-// What UpdateTag did.
-enum class TUpdateResult { Written, NoFile, NotWritable };
+// What UpdateTag did. Unchanged only with skipSame: the file's block already held the bytes.
+enum class TUpdateResult { Written, NoFile, NotWritable, Unchanged };
 // Reads the file's tag (the empty record when it has none), passes it to edit, and writes
 // what edit gives back, all through one open. NoFile and NotWritable write nothing; errors
-// as ReadTag and WriteTag raise them.
+// as ReadTag and WriteTag raise them, and an error that edit raises, with nothing written.
+// With skipSame a block that would be written over a block of the same 128 bytes is not
+// written at all, so the file keeps its time.
 TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly,
-                        const std::function<TTagData(const TTagData&)>& edit);
+                        const std::function<TTagData(const TTagData&)>& edit, bool skipSame = false);
+// The record as a file holds it after WriteTag: texts cut to their widths, the comment to
+// 28 characters when a track is written, a genre that is no name of the table as none, Id
+// "TAG" and Present set. Raises EConvertError for a Track that is no number.
+TTagData StoredTag(const TTagData& tag);
 
 // ---------------------------------------------------------------------------
 // Stream records

@@ -210,7 +210,7 @@ void PlayFile(const std::string& path) {
 }
 
 TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly,
-                        const std::function<TTagData(const TTagData&)>& edit) {
+                        const std::function<TTagData(const TTagData&)>& edit, bool skipSame) {
     TUpdateResult why = TUpdateResult::Written;
     std::optional<TLockedFile> locked = OpenLocked(path, ClearReadOnly, why);
     if (!locked) {
@@ -220,8 +220,18 @@ TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly,
     if (locked->block) {
         DecodeTagBlock(*locked->block, existing);
     }
-    WriteBlock(*locked, edit(existing));
+    const TTagData edited = edit(existing);
+    if (skipSame && locked->block && EncodeTagBlock(edited) == *locked->block) {
+        return TUpdateResult::Unchanged;
+    }
+    WriteBlock(*locked, edited);
     return TUpdateResult::Written;
+}
+
+TTagData StoredTag(const TTagData& tag) {
+    TTagData stored;
+    DecodeTagBlock(EncodeTagBlock(tag), stored);
+    return stored;
 }
 
 }  // namespace MP3Tools

@@ -101,7 +101,12 @@ std::optional<std::string> AnalyseOne(const std::string& path, TMpegInfo& info) 
 
 int RunInfo(const TCommandLine& line, TOutput& out) {
     auto plain = [](std::string& text, const std::string&, const TMpegInfo& info) { AppendPlainInfo(text, info); };
-    return ShowEachFile<TMpegInfo>(line.files, out, line.values.count("json") != 0, line.jobs, AnalyseOne, plain, JsonInfo);
+    std::optional<TFormat> format;
+    if (auto problem = TakeFormat<TMpegInfo>(line, JsonInfo, format)) {
+        return UsageError("info", *problem);
+    }
+    return ShowEachFile<TMpegInfo>(line.files, out, line.values.count("json") != 0, line.jobs, AnalyseOne, plain,
+                                   JsonInfo, format ? &*format : nullptr);
 }
 
 }  // namespace Cli

@@ -88,6 +88,69 @@ void TJsonArrayOutput::Add(const std::string& laidOut) {
 void TJsonArrayOutput::Close() { out_.Add(count_ == 0 ? "[]\n" : "\n]\n"); }
 
 // ---------------------------------------------------------------------------
+// Templates
+
+std::optional<std::string> TFormat::Parse(std::string_view text, const std::vector<std::string>& keys,
+                                          TFormat& format) {
+    format.parts_.clear();
+    auto literal = [&](std::string_view piece) {
+        if (format.parts_.empty() || format.parts_.back().key) {
+            format.parts_.push_back({false, {}});
+        }
+        format.parts_.back().text += piece;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (c == '\\' && (next == 't' || next == 'n' || next == '\\')) {
+            literal(next == 't' ? "\t" : next == 'n' ? "\n" : "\\");
+            ++i;
+        } else if (c == '%' && next == '%') {
+            literal("%");
+            ++i;
+        } else if (c == '%' && next == '{') {
+            const std::size_t end = text.find('}', i + 2);
+            if (end == std::string_view::npos) {
+                return std::string("--format: '%{' without '}'");
+            }
+            const std::string key(text.substr(i + 2, end - i - 2));
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+                std::string known;
+                for (const std::string& name : keys) {
+                    known += (known.empty() ? "" : ", ") + name;
+                }
+                return "--format: unknown key '" + key + "' (the keys: " + known + ")";
+            }
+            format.parts_.push_back({true, key});
+            i = end;
+        } else if (c == '%') {
+            return std::string("--format: a '%' that is neither '%%' nor '%{KEY}'");
+        } else {
+            literal(std::string_view(&text[i], 1));
+        }
+    }
+    return std::nullopt;
+}
+
+void TFormat::Append(std::string& out, const nlohmann::ordered_json& element) const {
+    for (const TPart& part : parts_) {
+        if (!part.key) {
+            out += part.text;
+            continue;
+        }
+        auto it = element.find(part.text);
+        if (it == element.end()) {
+            continue;
+        }
+        if (it->is_string()) {
+            out += Text::ShownText(it->get_ref<const std::string&>());
+        } else {
+            out += it->dump();  // numbers and true / false
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Options
 
 namespace {

@@ -80,17 +80,64 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Templates
+
+// A --format template: literal text, "%{KEY}" for a value of the file's JSON object (and
+// "FileName"), "%%" for "%", and "\t", "\n", "\\" for a tab, a line break, a backslash.
+class TFormat {
+public:
+    // Reads text into format; gives the problem to report as a usage error: a key that is not
+    // among keys, a "%" that begins nothing.
+    static std::optional<std::string> Parse(std::string_view text, const std::vector<std::string>& keys,
+                                            TFormat& format);
+    // Appends the template filled from element: texts with control characters marked as the
+    // window marks them, numbers in decimal, flags as true or false; "" for a key the
+    // element lacks.
+    void Append(std::string& out, const nlohmann::ordered_json& element) const;
+
+private:
+    struct TPart {
+        bool key;
+        std::string text;  // the literal text, or the key
+    };
+    std::vector<TPart> parts_;
+};
+
+// The --format of a command that shows records, read from line: empty when not given. The
+// keys are those of toJson's element and "path" and "FileName". Gives the problem to
+// report as a usage error (also for --format with --json).
+template <typename Record, typename Json>
+std::optional<std::string> TakeFormat(const TCommandLine& line, Json toJson, std::optional<TFormat>& format) {
+    auto it = line.values.find("format");
+    if (it == line.values.end()) {
+        return std::nullopt;
+    }
+    if (line.values.count("json") != 0) {
+        return std::string("--format and --json do not go together");
+    }
+    nlohmann::ordered_json sample{{"path", ""}, {"FileName", ""}};
+    toJson(sample, Record{});
+    std::vector<std::string> keys;
+    for (auto key = sample.begin(); key != sample.end(); ++key) {
+        keys.push_back(key.key());
+    }
+    format.emplace();
+    return TFormat::Parse(it->second, keys, *format);
+}
+
+// ---------------------------------------------------------------------------
 // The loops over files
 
 // The loop of the commands that show one record per file: read(path, record) fills the
 // record or gives the reason it could not; each record is appended as plain text (blocks
-// apart by a blank line) or, by toJson(element, record), to one element of a JSON array. A failing file is named on
-// standard error and stands in the array as {"path", "error"}; every other element begins
-// with "path" too, the file as given. The files are read on jobs
-// threads; the output is the same, in argument order. Gives the exit status.
+// apart by a blank line), by toJson(element, record) to one element of a JSON array, or
+// with a format, as that template filled from the element (nothing between files). A
+// failing file is named on standard error and stands in the array as {"path", "error"};
+// every other element begins with "path" too, the file as given. The files are read on
+// jobs threads; the output is the same, in argument order. Gives the exit status.
 template <typename Record, typename Read, typename Plain, typename Json>
 int ShowEachFile(const std::vector<std::string_view>& files, TOutput& out, bool json, int jobs, Read read, Plain plain,
-                 Json toJson) {
+                 Json toJson, const TFormat* format = nullptr) {
     struct TShown {
         std::string text;  // the record's rows or JSON element (the failure's, in JSON)
         std::optional<std::string> error;
@@ -109,6 +156,10 @@ int ShowEachFile(const std::vector<std::string_view>& files, TOutput& out, bool 
                 toJson(element, record);
             }
             TJsonArrayOutput::AppendLayout(shown.text, element);
+        } else if (!shown.error && format != nullptr) {
+            nlohmann::ordered_json element{{"path", Text::PathText(path)}, {"FileName", Text::PathText(path)}};
+            toJson(element, record);
+            format->Append(shown.text, element);
         } else if (!shown.error) {
             plain(shown.text, path, record);
         }
@@ -124,7 +175,7 @@ int ShowEachFile(const std::vector<std::string_view>& files, TOutput& out, bool 
         if (json) {
             array.Add(shown.text);
         } else if (!shown.error) {
-            if (!first) {
+            if (!first && format == nullptr) {
                 out.Buffer() += '\n';
             }
             out.Add(shown.text);

@@ -237,10 +237,8 @@ int RunRename(const TCommandLine& line, TOutput& out) {
         return UsageError("rename", *problem);
     }
     const bool dryRun = line.values.count("dry-run") != 0;
+    const bool verbose = line.values.count("verbose") != 0;
     const bool json = line.values.count("json") != 0;
-    if (json && !dryRun) {
-        return UsageError("rename", "--json goes with --dry-run");
-    }
 
     // Every new name first, so a clash renames nothing.
     std::vector<TRename> renames;
@@ -270,24 +268,27 @@ int RunRename(const TCommandLine& line, TOutput& out) {
         }
         renames.push_back(std::move(rename));
     }
-    int status = kExitOk;
     std::map<std::string, const TRename*> places;
     bool clash = false;
-    for (const TRename& rename : renames) {
+    for (TRename& rename : renames) {
         if (rename.failure) {
             continue;
         }
         auto [it, first] = places.try_emplace(PlaceOf(rename.to), &rename);
         if (!first) {
-            ReportFailure(rename.from, "would get the same name as " + it->second->from + ": " + rename.to);
+            rename.failure = "would get the same name as " + it->second->from + ": " + rename.to;
             clash = true;
         }
     }
     if (clash) {
-        std::fprintf(stderr, "tagvane-cli: nothing renamed\n");
-        return kExitFileFailed;
+        for (TRename& rename : renames) {
+            if (!rename.failure) {
+                rename.failure = "nothing renamed: two files would get one name";
+            }
+        }
     }
 
+    int status = kExitOk;
     TJsonArrayOutput array(out);
     for (TRename& rename : renames) {
         const bool same = !rename.failure && rename.to == rename.from;
@@ -310,18 +311,36 @@ int RunRename(const TCommandLine& line, TOutput& out) {
             ReportFailure(rename.from, *rename.failure);
             status = kExitFileFailed;
         }
+        // Shown as write and remove show a file: its state, and the name as a changed field.
+        const std::string state = rename.failure ? "skipped"
+                                  : same         ? "unchanged"
+                                  : dryRun       ? "would be renamed"
+                                                 : "renamed";
+        const bool changed = !rename.failure && !same;
         if (json) {
-            nlohmann::ordered_json element{{"path", Text::PathText(rename.from)}};
+            nlohmann::ordered_json element{{"path", Text::PathText(rename.from)}, {"result", state}};
             if (rename.failure) {
                 element["error"] = *rename.failure;
-            } else {
-                element["name"] = {{"old", Text::PathText(rename.from)}, {"new", Text::PathText(rename.to)}};
+            }
+            if (dryRun || verbose) {
+                nlohmann::ordered_json changes = nlohmann::ordered_json::object();
+                if (changed) {
+                    changes["Name"] = {{"old", Text::PathText(rename.from)}, {"new", Text::PathText(rename.to)}};
+                }
+                element["changes"] = changes;
             }
             std::string text;
             TJsonArrayOutput::AppendLayout(text, element);
             array.Add(text);
-        } else if (dryRun && !rename.failure) {
-            out.Add(rename.from + " -> " + rename.to + "\n");
+        } else if (dryRun) {
+            std::string text = rename.from + "\n  " + state + "\n";
+            if (changed) {
+                text += "  Name:    " + Text::ShownText(Text::PathText(rename.from)) + " \u2192 " +
+                        Text::ShownText(Text::PathText(rename.to)) + "\n";
+            }
+            out.Add(text);
+        } else if (verbose) {
+            out.Add(state + ": " + rename.from + "\n");
         }
     }
     if (json) {

@@ -20,24 +20,26 @@ constexpr const char* kLicence =
 
 constexpr const char* kUsage =
     "Usage:\n"
-    "  tagvane-cli info  [--json] [FILES] FILE...\n"
+    "  tagvane-cli info  [--json | --format T] [FILES] FILE...\n"
     "                                          stream facts of each file\n"
-    "  tagvane-cli tag   [--json] [FILES] FILE...\n"
+    "  tagvane-cli tag   [--json | --format T] [FILES] FILE...\n"
     "                                          the ID3v1 tag of each file\n"
     "  tagvane-cli write [--title T] [--artist A] [--album B] [--year Y] [--comment C]\n"
     "                    [--genre G] [--track N] [--clear FIELD[,FIELD...]]\n"
-    "                    [--clear-read-only] [--force] [FILES] FILE...\n"
+    "                    [--clear-read-only] [--force] [--strict] [CHANGES] [FILES]\n"
+    "                    FILE...\n"
     "                                          set the given fields; the others keep\n"
     "                                          each file's own values\n"
-    "  tagvane-cli remove [--clear-read-only] [--force] [FILES] FILE...\n"
+    "  tagvane-cli remove [--clear-read-only] [--force] [CHANGES] [FILES] FILE...\n"
     "                                          cut the ID3v1 tag off each file\n"
-    "  tagvane-cli rename [--dry-run [--json]] [FILES] PATTERN FILE...\n"
+    "  tagvane-cli rename [CHANGES] [FILES] PATTERN FILE...\n"
     "                                          name each file from its tag, as\n"
     "                                          PATTERN (%{artist} - %{title}) says\n"
     "  tagvane-cli genres                      list the genre names\n"
     "  tagvane-cli help COMMAND                the usage of one command\n"
     "  tagvane-cli COMMAND --help              the same\n"
     "FILES: [-r] [--files-from LIST|- [-0]] [--jobs N]\n"
+    "CHANGES: [-n|--dry-run] [-v|--verbose] [--json]\n"
     "\n"
     "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\".\n"
     "--track takes \"-\" (no track) or 1 to 255. Read-only files are left alone unless\n"
@@ -77,19 +79,28 @@ struct TCommand {
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
         {"info",
-         "Usage: tagvane-cli info [--json] [-r] [--files-from LIST [-0]] [--jobs N] FILE...\n"
-         "The stream facts of each file, as rows or (--json) as one JSON array.\n",
-         {"jobs", "files-from"}, {"json", "recursive", "null"}, true, RunInfo},
+         "Usage: tagvane-cli info [--json | --format TEMPLATE] [-r] [--files-from LIST [-0]]\n"
+         "                        [--jobs N] FILE...\n"
+         "The stream facts of each file, as rows, (--json) as one JSON array, or\n"
+         "(--format) as TEMPLATE filled for each file: %{KEY} for a key of the JSON\n"
+         "object (%{path}, %{FileName}, %{FileSize}, %{Bitrate}, ...), %% for %, \\t, \\n\n"
+         "and \\\\ for a tab, a line break and a backslash.\n",
+         {"jobs", "files-from", "format"}, {"json", "recursive", "null"}, true, RunInfo},
         {"tag",
-         "Usage: tagvane-cli tag [--json] [-r] [--files-from LIST [-0]] [--jobs N] FILE...\n"
-         "The ID3v1 tag of each file, as rows or (--json) as one JSON array.\n",
-         {"jobs", "files-from"}, {"json", "recursive", "null"}, true, RunTag},
+         "Usage: tagvane-cli tag [--json | --format TEMPLATE] [-r] [--files-from LIST [-0]]\n"
+         "                       [--jobs N] FILE...\n"
+         "The ID3v1 tag of each file, as rows, (--json) as one JSON array, or (--format)\n"
+         "as TEMPLATE filled for each file: %{KEY} for a key of the JSON object\n"
+         "(%{path}, %{FileName}, %{Title}, %{Track}, ...), %% for %, \\t, \\n and \\\\ for a\n"
+         "tab, a line break and a backslash. Control characters show as U+FFFD.\n",
+         {"jobs", "files-from", "format"}, {"json", "recursive", "null"}, true, RunTag},
         {"write",
          "Usage: tagvane-cli write [--title T] [--artist A] [--album B] [--year Y]\n"
          "                         [--comment C] [--genre G] [--track N]\n"
          "                         [--clear FIELD[,FIELD...]]\n"
-         "                         [--clear-read-only] [--force] [-r]\n"
-         "                         [--files-from LIST [-0]] [--jobs N] FILE...\n"
+         "                         [--clear-read-only] [--force] [--strict]\n"
+         "                         [-n] [-v] [--json] [-r] [--files-from LIST [-0]]\n"
+         "                         [--jobs N] FILE...\n"
          "Sets the given fields in each file's ID3v1 tag; a field not given, or given\n"
          "empty, keeps each file's own value. A file without a tag gets one. --clear\n"
          "empties the fields named (title, artist, album, year, comment, genre, track);\n"
@@ -101,21 +112,31 @@ const std::vector<TCommand>& Commands() {
          "number; --track takes \"-\" (no track) or 1 to 255. A read-only file is left\n"
          "alone and fails unless --clear-read-only is given. A file whose name does not\n"
          "end in \".mp3\" is changed only when MPEG audio is found in it, unless --force\n"
-         "is given.\n",
+         "is given. A file that already holds the very tag is not written (its time\n"
+         "stays). A value cut to its field's width, a character the code page cannot\n"
+         "hold (stored as \"?\"), a comment shortened for the track and a year cut to\n"
+         "four characters are each named as a warning; --strict makes each an error\n"
+         "that writes nothing to that file.\n"
+         "-n (--dry-run) writes nothing and shows each file's fields that would change,\n"
+         "old and new; -v (--verbose) lists each file as written, unchanged or skipped;\n"
+         "--json gives either as one array with an object per file.\n",
          {"title", "artist", "album", "year", "comment", "genre", "track", "clear", "jobs", "files-from"},
-         {"clear-read-only", "force", "recursive", "null"},
+         {"clear-read-only", "force", "recursive", "null", "dry-run", "verbose", "json", "strict"},
          true,
          RunWrite},
         {"remove",
-         "Usage: tagvane-cli remove [--clear-read-only] [--force] [-r]\n"
-         "                          [--files-from LIST [-0]] [--jobs N] FILE...\n"
+         "Usage: tagvane-cli remove [--clear-read-only] [--force] [-n] [-v] [--json]\n"
+         "                          [-r] [--files-from LIST [-0]] [--jobs N] FILE...\n"
          "Cuts the ID3v1 tag off each file; a file without one is left as it is.\n"
          "A read-only file is left alone and fails unless --clear-read-only is given.\n"
          "A file whose name does not end in \".mp3\" is changed only when MPEG audio is\n"
-         "found in it, unless --force is given.\n",
-         {"jobs", "files-from"}, {"clear-read-only", "force", "recursive", "null"}, true, RunRemove},
+         "found in it, unless --force is given. -n (--dry-run) removes nothing and shows\n"
+         "the fields each file would lose; -v (--verbose) lists each file as removed,\n"
+         "unchanged or skipped; --json gives either as one array.\n",
+         {"jobs", "files-from"}, {"clear-read-only", "force", "recursive", "null", "dry-run", "verbose", "json"}, true,
+         RunRemove},
         {"rename",
-         "Usage: tagvane-cli rename [--dry-run [--json]] [-r] [--files-from LIST [-0]]\n"
+         "Usage: tagvane-cli rename [-n] [-v] [--json] [-r] [--files-from LIST [-0]]\n"
          "                          PATTERN FILE...\n"
          "Names each file from its ID3v1 tag by PATTERN, keeping its extension and its\n"
          "folder. PATTERN holds text and the keys %{title}, %{artist}, %{album}, %{year},\n"
@@ -125,9 +146,10 @@ const std::vector<TCommand>& Commands() {
          "characters a name cannot hold on Windows (< > : \" \\ | ? *) and control\n"
          "characters. An existing file is never replaced: that file fails and the others\n"
          "are renamed. When two files would get the same name, nothing is renamed.\n"
-         "-n, --dry-run prints each \"OLD -> NEW\" name and renames nothing; with --json,\n"
-         "one JSON array of {\"path\", \"name\": {\"old\", \"new\"}}.\n",
-         {"files-from"}, {"dry-run", "json", "recursive", "null"}, true, RunRename, true},
+         "-n (--dry-run) renames nothing and shows each file's old and new name;\n"
+         "-v (--verbose) lists each file as renamed, unchanged or skipped; --json gives\n"
+         "either as one array, the name under \"changes\" as \"Name\".\n",
+         {"jobs", "files-from"}, {"dry-run", "verbose", "json", "recursive", "null"}, true, RunRename, true},
         {"genres",
          "Usage: tagvane-cli genres\n"
          "The genre table, one genre a line: its genre byte, a tab and its name.\n",

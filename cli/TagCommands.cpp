@@ -6,10 +6,14 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "analysis/MP3Tools.h"
 #include "cli/Commands.h"
+#include "cli/InOrder.h"
 #include "cli/Output.h"
+#include "platform/FolderSearch.h"
 #include "text/Ascii.h"
 #include "text/Text.h"
 
@@ -153,6 +157,7 @@ const TField* FieldNamed(std::string_view option) {
 struct TWritePlan {
     std::map<const TField*, std::string> values;
     std::vector<const TField*> cleared;
+    std::set<const TField*> replaced;  // given a character the code page cannot hold
 
     bool Empty() const {
         return cleared.empty() &&
@@ -184,6 +189,10 @@ std::optional<std::string> TakePlan(const TCommandLine& line, TWritePlan& plan) 
             return std::string("--") + field.option + " holds a control character";
         }
         std::string value = TagBytes(text);
+        // Each character the page cannot hold became "?": more of them than were typed.
+        if (std::count(value.begin(), value.end(), '?') > std::count(text.begin(), text.end(), '?')) {
+            plan.replaced.insert(&field);
+        }
         if (field.option == std::string_view("track") && !value.empty()) {
             std::optional<std::string> track = ValidTrack(value);
             if (!track) {
@@ -259,50 +268,238 @@ std::string NotWritable(bool clearReadOnly) {
     return clearReadOnly ? "cannot be made writable" : "read-only (use --clear-read-only)";
 }
 
+// What became of one file in write or remove.
+struct TOutcome {
+    std::optional<std::string> failure;  // the file was left alone (skipped) for this reason
+    std::vector<std::string> warnings;   // the file was done; each is named on standard error
+    bool changed = false;                // written or removed (or, in a preview, would be)
+    TTagData before;                     // the tag before, and the tag after (as stored)
+    TTagData after;
+};
+
+// Raised inside a write that --strict stops: nothing is written.
+struct TStrictStop {
+    std::vector<std::string> warnings;
+};
+
+// The warnings for one file: each given value cut to its field's width or holding a
+// character the code page cannot hold, and a comment shortened for the track.
+std::vector<std::string> WarningsOf(const TWritePlan& plan, const TTagData& edited, const TTagData& stored) {
+    std::vector<std::string> warnings;
+    for (const auto& [field, value] : plan.values) {
+        if (value.empty()) {
+            continue;
+        }
+        if (plan.replaced.count(field) != 0) {
+            warnings.push_back(std::string(field->option) + " holds a character ISO-8859-1 cannot hold, stored as \"?\"");
+        }
+        if (field->get(edited).size() < value.size()) {
+            warnings.push_back(std::string(field->option) + " cut to " + std::to_string(field->get(edited).size()) +
+                               " characters");
+        }
+    }
+    if (stored.Comment.size() < edited.Comment.size()) {
+        warnings.push_back("comment shortened to " + std::to_string(stored.Comment.size()) +
+                           " characters for the track");
+    }
+    return warnings;
+}
+
+// The fields that differ between two tags: key, old text, new text (UTF-8).
+std::vector<std::array<std::string, 3>> Changes(const TTagData& before, const TTagData& after) {
+    std::vector<std::array<std::string, 3>> changes;
+    for (const TField& field : kFields) {
+        const std::string& old = field.get(before);
+        const std::string& now = field.get(after);
+        if (old != now) {
+            changes.push_back({field.key, TagText(old), TagText(now)});
+        }
+    }
+    return changes;
+}
+
+// The switches of write and remove that say what is shown of each file.
+struct TReportStyle {
+    bool dryRun = false;
+    bool verbose = false;
+    bool json = false;
+    const char* changedWord = "written";  // "removed" for remove
+};
+
+// The loop of write and remove: act(path, outcome) does one file (or, in a preview, says
+// what it would do). Warnings and failures go to standard error in argument order; with -v
+// each file is listed as written, unchanged or skipped; a preview shows each field's old
+// and new value; --json gives the same as one array. Gives the exit status.
+template <typename Act>
+int ReportEachFile(const TCommandLine& line, TOutput& out, const TReportStyle& style, Act act) {
+    int status = kExitOk;
+    TJsonArrayOutput array(out);
+    auto work = [&](const std::string& path, TOutcome& outcome) {
+        outcome = TOutcome{};
+        try {
+            act(path, outcome);
+        } catch (const TStrictStop& stop) {
+            outcome.warnings = stop.warnings;
+            outcome.failure = "not written (--strict)";
+        } catch (const std::exception& error) {
+            outcome.failure = ReasonOf(error);
+        }
+    };
+    auto report = [&](const std::string& path, const TOutcome& outcome) {
+        for (const std::string& warning : outcome.warnings) {
+            std::fprintf(stderr, "tagvane-cli: %s: warning: %s\n", path.c_str(), warning.c_str());
+        }
+        if (outcome.failure) {
+            ReportFailure(path, *outcome.failure);
+            status = kExitFileFailed;
+        }
+        const std::string state = outcome.failure  ? "skipped"
+                                  : !outcome.changed ? "unchanged"
+                                  : style.dryRun     ? std::string("would be ") + style.changedWord
+                                                     : style.changedWord;
+        const auto changes = outcome.failure ? std::vector<std::array<std::string, 3>>{}
+                                             : Changes(outcome.before, outcome.after);
+        if (style.json) {
+            nlohmann::ordered_json element{{"path", Text::PathText(path)}, {"result", state}};
+            if (outcome.failure) {
+                element["error"] = *outcome.failure;
+            }
+            if (!outcome.warnings.empty()) {
+                element["warnings"] = outcome.warnings;
+            }
+            if (style.dryRun || style.verbose) {
+                nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+                for (const auto& [key, old, now] : changes) {
+                    fields[key] = {{"old", old}, {"new", now}};
+                }
+                element["changes"] = fields;
+            }
+            std::string text;
+            TJsonArrayOutput::AppendLayout(text, element);
+            array.Add(text);
+        } else if (style.dryRun) {
+            std::string& text = out.Buffer();
+            text.append(path).append("\n  ").append(state).append("\n");
+            for (const auto& [key, old, now] : changes) {
+                text.append("  ").append(key).append(":").append(std::string(9 - std::min<std::size_t>(key.size() + 1, 8), ' '));
+                text.append(Text::ShownText(old)).append(" \u2192 ").append(Text::ShownText(now)).append("\n");
+            }
+            out.Written();
+        } else if (style.verbose) {
+            out.Add(state + ": " + path + "\n");
+        }
+    };
+    ForEachInOrder<TOutcome>(line.files, line.jobs, true, work, report);
+    if (style.json) {
+        array.Close();
+    }
+    return status;
+}
+
+TReportStyle StyleOf(const TCommandLine& line, const char* changedWord) {
+    TReportStyle style;
+    style.dryRun = line.values.count("dry-run") != 0;
+    style.verbose = line.values.count("verbose") != 0;
+    style.json = line.values.count("json") != 0;
+    style.changedWord = changedWord;
+    return style;
+}
+
+// Why the file may not be written now, if it may not; changes nothing.
+std::optional<std::string> WriteRefusal(const std::string& path, bool clearReadOnly) {
+    if (!Platform::FileExists(path)) {
+        return OpenFailure(path);
+    }
+    const bool writable = clearReadOnly ? MP3Tools::CanMakeWritable(path) : Platform::PathWritable(path);
+    return writable ? std::nullopt : std::optional<std::string>(NotWritable(clearReadOnly));
+}
+
 }  // namespace
 
 int RunTag(const TCommandLine& line, TOutput& out) {
-    return ShowEachFile<TTagData>(line.files, out, line.values.count("json") != 0, line.jobs, ReadOne, AppendPlainTag, JsonTag);
+    std::optional<TFormat> format;
+    if (auto problem = TakeFormat<TTagData>(line, JsonTag, format)) {
+        return UsageError("tag", *problem);
+    }
+    return ShowEachFile<TTagData>(line.files, out, line.values.count("json") != 0, line.jobs, ReadOne, AppendPlainTag,
+                                  JsonTag, format ? &*format : nullptr);
 }
 
-int RunWrite(const TCommandLine& line, TOutput&) {
+int RunWrite(const TCommandLine& line, TOutput& out) {
     TWritePlan plan;
     if (auto problem = TakePlan(line, plan)) {
         return UsageError("write", *problem);
     }
     const bool clearReadOnly = line.values.count("clear-read-only") != 0;
     const bool force = line.values.count("force") != 0;
-    return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
+    const bool strict = line.values.count("strict") != 0;
+    const TReportStyle style = StyleOf(line, "written");
+    // The tag as it would be stored, and its warnings; --strict stops the write on any.
+    auto edit = [&](const TTagData& existing, TOutcome& outcome) {
+        const TTagData edited = plan.Edited(existing);
+        const TTagData stored = MP3Tools::StoredTag(edited);
+        std::vector<std::string> warnings = WarningsOf(plan, edited, stored);
+        if (strict && !warnings.empty()) {
+            throw TStrictStop{std::move(warnings)};
+        }
+        outcome.warnings = std::move(warnings);
+        outcome.before = existing;
+        outcome.after = stored;
+        return edited;
+    };
+    return ReportEachFile(line, out, style, [&](const std::string& path, TOutcome& outcome) {
         if (auto refused = force ? std::nullopt : NotMp3Reason(path)) {
-            return refused;
+            outcome.failure = refused;
+            return;
         }
-        auto result = MP3Tools::UpdateTag(path, clearReadOnly,
-                                          [&](const TTagData& existing) { return plan.Edited(existing); });
+        if (style.dryRun) {
+            if ((outcome.failure = WriteRefusal(path, clearReadOnly))) {
+                return;
+            }
+            TTagData existing;
+            MP3Tools::ReadTagIfFile(existing, path);
+            edit(existing, outcome);
+            // The file holds that tag already when it reads back the same from a "TAG" block.
+            outcome.changed = !existing.Present || existing.Id != "TAG" || !Changes(existing, outcome.after).empty();
+            return;
+        }
+        auto result = MP3Tools::UpdateTag(
+            path, clearReadOnly, [&](const TTagData& existing) { return edit(existing, outcome); }, true);
         if (result == MP3Tools::TUpdateResult::NoFile) {
-            return OpenFailure(path);
+            outcome.failure = OpenFailure(path);
+        } else if (result == MP3Tools::TUpdateResult::NotWritable) {
+            outcome.failure = NotWritable(clearReadOnly);
         }
-        if (result == MP3Tools::TUpdateResult::NotWritable) {
-            return NotWritable(clearReadOnly);
-        }
-        return std::nullopt;
+        outcome.changed = result == MP3Tools::TUpdateResult::Written;
     });
 }
 
-int RunRemove(const TCommandLine& line, TOutput&) {
+int RunRemove(const TCommandLine& line, TOutput& out) {
     const bool clearReadOnly = line.values.count("clear-read-only") != 0;
     const bool force = line.values.count("force") != 0;
-    return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
+    const TReportStyle style = StyleOf(line, "removed");
+    return ReportEachFile(line, out, style, [&](const std::string& path, TOutcome& outcome) {
         if (auto refused = force ? std::nullopt : NotMp3Reason(path)) {
-            return refused;
+            outcome.failure = refused;
+            return;
         }
-        // TagPresent raises the open's own error for a path that names no file. RemoveTag
-        // also gives false when another writer took the block off first: only a file that
-        // still may not be written failed.
-        if (MP3Tools::TagPresent(path) && !MP3Tools::RemoveTag(path, clearReadOnly) &&
-            !MP3Tools::EnsureWritable(path, false)) {
-            return NotWritable(clearReadOnly);
+        // TagPresent raises the open's own error for a path that names no file.
+        if (!MP3Tools::TagPresent(path)) {
+            return;  // no tag to remove: unchanged
         }
-        return std::nullopt;  // done, or there was no tag to remove
+        MP3Tools::ReadTag(outcome.before, path);
+        if (style.dryRun) {
+            outcome.failure = WriteRefusal(path, clearReadOnly);
+            outcome.changed = !outcome.failure;
+            return;
+        }
+        // RemoveTag also gives false when another writer took the block off first: only a
+        // file that still may not be written failed.
+        if (MP3Tools::RemoveTag(path, clearReadOnly)) {
+            outcome.changed = true;
+        } else if (!MP3Tools::EnsureWritable(path, false)) {
+            outcome.failure = NotWritable(clearReadOnly);
+        }
     });
 }
 

@@ -66,8 +66,8 @@ public:
         }
         Tag(Path(kIntro), "Intro", "Band", "1", "Ripped by Someone");
         Tag(Path(kDash), "Lead", "Band", "", "");
-        Bytes cover = {0xFF, 0xD8, 0xFF, 0xE0};
-        cover.resize(700, 0x20);
+        Bytes cover(700, 0x20);
+        MpegFixtures::Put(cover, 0, {0xFF, 0xD8, 0xFF, 0xE0});  // a JPEG's start
         MpegFixtures::PutText(cover, 700 - 128, "TAG");  // a JPEG whose tail reads like a tag
         TestUtil::WriteFile(Text(kCover), cover);
         TestUtil::WriteFile(Text(kCue), TestUtil::TextBytes("FILE \"01 Intro.mp3\" MP3\n  TRACK 01 AUDIO\n"));
@@ -341,6 +341,104 @@ TEST(CliCollection, RecursiveOrderIsTheWindows) {
         path = TestUtil::Native(path);
     }
     EXPECT_EQ(paths, expected);
+}
+
+TEST(CliCollection, PreviewsSameValuesAndWarnings) {
+    const std::string title31 = "A title of thirty-one letters!!";  // one past the field
+    const std::string comment29 = "A comment of 29 letters......";      // one past 28
+    RunWorkflows({
+        {"the same values again leave the file and its time",
+         {"write", "-v", "--title", "Intro", "--artist", "Band", "--track", "1", "--genre", "rock", "--comment",
+          "Ripped by Someone", kIntro},
+         0,
+         {},
+         {},
+         {},
+         "unchanged: Album One/01 Intro.mp3\n"},
+        {"-v lists each file written, unchanged or skipped",
+         {"write", "-v", "--title", "Intro", kIntro, kUmlaut, kCover, "missing.mp3"},
+         1,
+         {kUmlaut},
+         {"missing.mp3: No such file", "cover.jpg: not an MP3 file"},
+         {},
+         "unchanged: Album One/01 Intro.mp3\nwritten: Album One/02 Über Straße.mp3\n"
+         "skipped: Album One/cover.jpg\nskipped: missing.mp3\n"},
+        {"without -v a write is quiet", {"write", "--title", "Intro", kIntro, kUmlaut}, 0, {kUmlaut}, {}, {}, ""},
+        {"--dry-run shows each field's old and new value and writes nothing",
+         {"write", "--dry-run", "--title", "New", "--clear", "comment", kIntro, kUmlaut, "locked.mp3"},
+         1,
+         {},
+         {"locked.mp3: read-only"},
+         {},
+         "Album One/01 Intro.mp3\n  would be written\n  Title:   Intro \u2192 New\n"
+         "  Comment: Ripped by Someone \u2192 \n"
+         "Album One/02 Über Straße.mp3\n  would be written\n  Title:    \u2192 New\n  Genre:    \u2192 -\n"
+         "locked.mp3\n  skipped\n"},
+        {"-n of the values the file holds", {"write", "-n", "--title", "Intro", kIntro}, 0, {}, {}, {},
+         "Album One/01 Intro.mp3\n  unchanged\n"},
+        {"--dry-run --json names each file and its changes",
+         {"write", "-n", "--json", "--artist", "Zoë", kIntro},
+         0,
+         {},
+         {},
+         {},
+         "[\n  {\n    \"path\": \"Album One/01 Intro.mp3\",\n    \"result\": \"would be written\",\n"
+         "    \"changes\": {\n      \"Artist\": {\n        \"old\": \"Band\",\n        \"new\": \"Zoë\"\n      }\n"
+         "    }\n  }\n]\n"},
+        {"remove -n writes nothing", {"remove", "-n", kIntro, kUmlaut}, 0, {}, {}, {},
+         "Album One/01 Intro.mp3\n  would be removed\n  Title:   Intro \u2192 \n  Artist:  Band \u2192 \n"
+         "  Comment: Ripped by Someone \u2192 \n  Genre:   Rock \u2192 \n  Track:   1 \u2192 \n"
+         "Album One/02 Über Straße.mp3\n  unchanged\n"},
+        {"remove --json -v", {"remove", "--json", kUmlaut}, 0, {}, {}, {},
+         "[\n  {\n    \"path\": \"Album One/02 Über Straße.mp3\",\n    \"result\": \"unchanged\"\n  }\n]\n"},
+        {"a cut title and a character outside the page: warnings, the file written",
+         {"write", "--title", title31, "--album", "Жук", "--year", "19999", kUmlaut},
+         0,
+         {kUmlaut},
+         {"02 Über Straße.mp3: warning: title cut to 30 characters",
+          "02 Über Straße.mp3: warning: album holds a character ISO-8859-1 cannot hold, stored as \"?\"",
+          "02 Über Straße.mp3: warning: year cut to 4 characters"},
+         {{kUmlaut, {{"title", title31.substr(0, 30)}, {"album", "???"}, {"year", "1999"}}}}},
+        {"a comment shortened for the file's track",
+         {"write", "--comment", comment29, kIntro, kUmlaut},
+         0,
+         {kIntro, kUmlaut},
+         {"01 Intro.mp3: warning: comment shortened to 28 characters for the track"},
+         {{kIntro, {{"comment", comment29.substr(0, 28)}, {"track", "1"}}}, {kUmlaut, {{"comment", comment29}}}}},
+        {"--strict: a warning is an error that writes nothing for that file",
+         {"write", "--strict", "--comment", comment29, kIntro, kUmlaut},
+         1,
+         {kUmlaut},
+         {"01 Intro.mp3: warning: comment shortened", "01 Intro.mp3: not written (--strict)"}},
+    });
+}
+
+TEST(CliCollection, Templates) {
+    RunWorkflows({
+        {"tag --format fills each file's keys, nothing between files",
+         {"tag", "--format", "%{Track}. %{Title}\t%{Genre} 100%% (%{path}) %{Present}\\n", kIntro, kUmlaut},
+         0,
+         {},
+         {},
+         {},
+         "1. Intro\tRock 100% (Album One/01 Intro.mp3) true\n. \t 100% (Album One/02 Über Straße.mp3) false\n"},
+        {"info --format takes the keys of info's object",
+         {"info", "--format", "%{FileName}: %{FileSize} %{Found} %{Bitrate}\\n", kIntro, kCover, "missing.mp3"},
+         1,
+         {},
+         {"missing.mp3: No such file"},
+         {},
+         "Album One/01 Intro.mp3: 3128 true 128\nAlbum One/cover.jpg: 700 false \n"},
+#ifndef _WIN32
+        {"a control character of a name is marked", {"tag", "--format", "[%{path}]\\n", kNewline}, 0, {}, {}, {},
+         "[Album One/Disc 2/line\xEF\xBF\xBD" "break.mp3]\n"},
+#endif
+        {"an unknown key", {"tag", "--format", "%{Lyrics}", kIntro}, 2, {}, {"unknown key 'Lyrics'"}},
+        {"a key of the other command", {"tag", "--format", "%{Bitrate}", kIntro}, 2, {}, {"unknown key"}},
+        {"a lone %", {"info", "--format", "50%", kIntro}, 2, {}, {"--format"}},
+        {"an open key", {"tag", "--format", "%{Title", kIntro}, 2, {}, {"without '}'"}},
+        {"with --json", {"tag", "--json", "--format", "%{Title}", kIntro}, 2, {}, {"do not go together"}},
+    });
 }
 
 }  // namespace

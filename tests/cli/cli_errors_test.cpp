@@ -90,7 +90,7 @@ TEST(CliArguments, UnknownOptionsAreUsageErrorsAndNothingIsWritten) {
         {"short option after a file", {"write", "--title", "T", a, "-x", b}, "'-x'"},
         {"a lone dash", {"write", "--title", "T", "-", a}, "'-'"},
         {"short option of remove", {"remove", "-f", a, b}, "'-f'"},
-        {"long option of another command", {"remove", "--json", a}, "'--json'"},
+        {"long option of another command", {"remove", "--title", a}, "'--title'"},
         {"flag given a value", {"tag", "--json=yes", a}, "'--json=yes'"},
         {"short option of tag", {"tag", "-j", a}, "'-j'"},
         {"short option of info", {"info", "-v", a}, "'-v'"},

@@ -168,7 +168,6 @@ TEST(CliRename, NamesFromTheTag) {
         {"a lone %", {"rename", "50% %{title}", kIntro}, 2, {}, {"begins %{KEY} or %%"}},
         {"a pattern from the root", {"rename", "/tmp/%{title}", kIntro}, 2, {}, {"not from the root"}},
         {"no file", {"rename", "%{title}"}, 2, {}, {"no FILE given"}},
-        {"--json without --dry-run", {"rename", "--json", "%{title}", kIntro}, 2, {}, {"--json goes with --dry-run"}},
     });
 }
 
@@ -179,23 +178,41 @@ TEST(CliRename, ReadOnlyStaysReadOnly) {
     EXPECT_EQ(Platform::ReadOnlyAttribute(collection.Text("Album/Locked.mp3")), std::optional<bool>(true));
 }
 
-TEST(CliRename, DryRunPrintsOldAndNewNames) {
+TEST(CliRename, DryRunAndVerboseShowEachFile) {
     TCollection collection;
-    TestUtil::RunResult plain =
-        CliRun::CliIn(collection.Root(), {"rename", "-n", "%{artist} %{title}", kIntro, kStrasse, kUntagged});
+    TestUtil::RunResult plain = CliRun::CliIn(
+        collection.Root(), {"rename", "-n", "%{artist} %{title}", kIntro, kStrasse, kUntagged});
     EXPECT_EQ(plain.status, 1);
-    EXPECT_EQ(plain.out, "Album/01 Intro.mp3 -> Album/Band Intro.mp3\nAlbum/Über.mp3 -> Album/Zoë Straße.mp3\n");
+    EXPECT_EQ(plain.out,
+              "Album/01 Intro.mp3\n  would be renamed\n  Name:    Album/01 Intro.mp3 \u2192 Album/Band Intro.mp3\n"
+              "Album/Über.mp3\n  would be renamed\n  Name:    Album/Über.mp3 \u2192 Album/Zoë Straße.mp3\n"
+              "Album/untagged.mp3\n  skipped\n");
+    EXPECT_NE(plain.err.find("untagged.mp3: no tag to name it from"), std::string::npos) << plain.err;
 
     TestUtil::RunResult json =
-        CliRun::CliIn(collection.Root(), {"rename", "-n", "--json", "%{title}", kIntro, kUntagged});
+        CliRun::CliIn(collection.Root(), {"rename", "-n", "--json", "01 %{title}", kIntro, kUntagged, kStrasse});
     EXPECT_EQ(json.status, 1);
     const nlohmann::json array = nlohmann::json::parse(json.out);
-    ASSERT_EQ(array.size(), 2u);
+    ASSERT_EQ(array.size(), 3u);
     EXPECT_EQ(array[0]["path"], kIntro);
-    EXPECT_EQ(array[0]["name"]["old"], kIntro);
-    EXPECT_EQ(array[0]["name"]["new"], "Album/Intro.mp3");
+    EXPECT_EQ(array[0]["result"], "unchanged");
+    EXPECT_TRUE(array[0]["changes"].empty());
     EXPECT_EQ(array[1]["path"], kUntagged);
+    EXPECT_EQ(array[1]["result"], "skipped");
     EXPECT_EQ(array[1]["error"], "no tag to name it from");
+    EXPECT_EQ(array[2]["result"], "would be renamed");
+    EXPECT_EQ(array[2]["changes"]["Name"]["old"], kStrasse);
+    EXPECT_EQ(array[2]["changes"]["Name"]["new"], "Album/01 Straße.mp3");
+
+    // The same run for real: -v names each file's state, --json without -v no changes.
+    TestUtil::RunResult verbose =
+        CliRun::CliIn(collection.Root(), {"rename", "-v", "01 %{title}", kIntro, kUntagged, kStrasse});
+    EXPECT_EQ(verbose.out, "unchanged: Album/01 Intro.mp3\nskipped: Album/untagged.mp3\nrenamed: Album/Über.mp3\n");
+    EXPECT_TRUE(fs::exists(collection.Path("Album/01 Straße.mp3")));
+    TestUtil::RunResult results = CliRun::CliIn(collection.Root(), {"rename", "--json", "%{track}", "Album/01 Straße.mp3"});
+    EXPECT_EQ(results.status, 0) << results.err;
+    EXPECT_EQ(nlohmann::json::parse(results.out),
+              nlohmann::json::parse(R"([{"path": "Album/01 Straße.mp3", "result": "renamed"}])"));
 }
 
 }  // namespace

@@ -270,6 +270,44 @@ TEST(UpdateTag, MergesInOneOpenAndReportsWhyNothingWasWritten) {
     EXPECT_EQ(UpdateTag(path, true, setArtist), TUpdateResult::Written);
 }
 
+TEST(UpdateTag, SkipSameLeavesABlockOfTheSameBytesAlone) {
+    TempDir dir;
+    std::string path = dir.File("a.mp3");
+    WriteFile(path, Concat(Audio(300), Block("TAG", "title")));
+    const auto old = std::filesystem::last_write_time(TestUtil::PathOf(path)) - std::chrono::hours(48);
+    std::filesystem::last_write_time(TestUtil::PathOf(path), old);
+    auto keep = [](const TTagData& existing) { return existing; };
+    EXPECT_EQ(UpdateTag(path, false, keep, true), TUpdateResult::Unchanged);
+    EXPECT_EQ(std::filesystem::last_write_time(TestUtil::PathOf(path)), old);
+    // Without skipSame the same block is written again, as the window's batch save does.
+    EXPECT_EQ(UpdateTag(path, false, keep), TUpdateResult::Written);
+    EXPECT_NE(std::filesystem::last_write_time(TestUtil::PathOf(path)), old);
+    // A block that differs, if only in the marker's case, is written.
+    WriteFile(path, Concat(Audio(300), Block("tag", "title")));
+    EXPECT_EQ(UpdateTag(path, false, keep, true), TUpdateResult::Written);
+    EXPECT_EQ(ReadFile(path)[300], 'T');
+    // A file without a block gets one.
+    WriteFile(path, Audio(300));
+    EXPECT_EQ(UpdateTag(path, false, keep, true), TUpdateResult::Written);
+    EXPECT_EQ(ReadFile(path).size(), 300u + kTagSize);
+}
+
+TEST(StoredTag, IsTheRecordAsTheFileHoldsIt) {
+    TTagData tag;
+    tag.Title = std::string(35, 'x');  // cut to 30 on assignment already
+    tag.Comment = std::string(30, 'c');
+    tag.Track = "7";
+    tag.Genre = "Rock";
+    TTagData stored = StoredTag(tag);
+    EXPECT_EQ(std::string(stored.Title), std::string(30, 'x'));
+    EXPECT_EQ(std::string(stored.Comment), std::string(28, 'c'));  // the track takes two bytes
+    EXPECT_EQ(std::string(stored.Track), "7");
+    EXPECT_EQ(std::string(stored.Id), "TAG");
+    EXPECT_TRUE(stored.Present);
+    tag.Track = "-";
+    EXPECT_EQ(std::string(StoredTag(tag).Comment), std::string(30, 'c'));
+}
+
 TEST(RemoveTag, Outcomes) {
     TempDir dir;
     std::string untagged = dir.File("untagged.mp3");
