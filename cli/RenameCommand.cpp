@@ -11,6 +11,7 @@
 
 #include "analysis/MP3Tools.h"
 #include "cli/Commands.h"
+#include "cli/Journal.h"
 #include "cli/Output.h"
 #include "platform/File.h"
 #include "text/Ascii.h"
@@ -288,6 +289,17 @@ int RunRename(const TCommandLine& line, TOutput& out) {
         }
     }
 
+    TJournal journal("rename", line);
+    std::vector<std::pair<std::string, std::string>> planned;
+    for (const TRename& rename : renames) {
+        if (!rename.failure && rename.to != rename.from) {
+            planned.emplace_back(rename.from, rename.to);
+        }
+    }
+    if (!planned.empty()) {
+        journal.BeforeRenames(planned);
+    }
+
     int status = kExitOk;
     TJsonArrayOutput array(out);
     for (TRename& rename : renames) {
@@ -346,6 +358,7 @@ int RunRename(const TCommandLine& line, TOutput& out) {
     if (json) {
         array.Close();
     }
+    journal.Finish();
     return status;
 }
 

@@ -7,6 +7,7 @@
 
 #include "cli/Commands.h"
 #include "cli/FileList.h"
+#include "cli/Journal.h"
 #include "cli/Output.h"
 #include "Version.h"
 
@@ -35,11 +36,12 @@ constexpr const char* kUsage =
     "  tagvane-cli rename [CHANGES] [FILES] PATTERN FILE...\n"
     "                                          name each file from its tag, as\n"
     "                                          PATTERN (%{artist} - %{title}) says\n"
+    "  tagvane-cli undo [--list] [RUN]         put the last (or that) run's files back\n"
     "  tagvane-cli genres                      list the genre names\n"
     "  tagvane-cli help COMMAND                the usage of one command\n"
     "  tagvane-cli COMMAND --help              the same\n"
     "FILES: [-r] [--files-from LIST|- [-0]] [--jobs N]\n"
-    "CHANGES: [-n|--dry-run] [-v|--verbose] [--json]\n"
+    "CHANGES: [-n|--dry-run] [-v|--verbose] [--json] [--no-journal]\n"
     "\n"
     "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\".\n"
     "--track takes \"-\" (no track) or 1 to 255. Read-only files are left alone unless\n"
@@ -74,6 +76,7 @@ struct TCommand {
     bool takesFiles;
     int (*run)(const TCommandLine&, TOutput&);
     bool takesPattern = false;  // the first argument is a PATTERN, kept as the value "pattern"
+    bool takesRun = false;      // no FILE, but at most one name of a run (undo), as line.files
 };
 
 const std::vector<TCommand>& Commands() {
@@ -121,7 +124,7 @@ const std::vector<TCommand>& Commands() {
          "old and new; -v (--verbose) lists each file as written, unchanged or skipped;\n"
          "--json gives either as one array with an object per file.\n",
          {"title", "artist", "album", "year", "comment", "genre", "track", "clear", "jobs", "files-from"},
-         {"clear-read-only", "force", "recursive", "null", "dry-run", "verbose", "json", "strict"},
+         {"clear-read-only", "force", "recursive", "null", "dry-run", "verbose", "json", "strict", "no-journal"},
          true,
          RunWrite},
         {"remove",
@@ -133,7 +136,7 @@ const std::vector<TCommand>& Commands() {
          "found in it, unless --force is given. -n (--dry-run) removes nothing and shows\n"
          "the fields each file would lose; -v (--verbose) lists each file as removed,\n"
          "unchanged or skipped; --json gives either as one array.\n",
-         {"jobs", "files-from"}, {"clear-read-only", "force", "recursive", "null", "dry-run", "verbose", "json"}, true,
+         {"jobs", "files-from"}, {"clear-read-only", "force", "recursive", "null", "dry-run", "verbose", "json", "no-journal"}, true,
          RunRemove},
         {"rename",
          "Usage: tagvane-cli rename [-n] [-v] [--json] [-r] [--files-from LIST [-0]]\n"
@@ -149,7 +152,20 @@ const std::vector<TCommand>& Commands() {
          "-n (--dry-run) renames nothing and shows each file's old and new name;\n"
          "-v (--verbose) lists each file as renamed, unchanged or skipped; --json gives\n"
          "either as one array, the name under \"changes\" as \"Name\".\n",
-         {"jobs", "files-from"}, {"dry-run", "verbose", "json", "recursive", "null"}, true, RunRename, true},
+         {"jobs", "files-from"}, {"dry-run", "verbose", "json", "recursive", "null", "no-journal"}, true, RunRename, true},
+        {"undo",
+         "Usage: tagvane-cli undo [-v] [RUN]\n"
+         "       tagvane-cli undo --list\n"
+         "Puts the files of the last run of write, remove or rename (or of RUN) back as\n"
+         "they were before it: their bytes, names and times. A file is put back only\n"
+         "where it still holds what that run left; every other one is named and left\n"
+         "alone. The journal of the last 20 runs is kept in the user's state folder\n"
+         "(tagvane/journal under $XDG_STATE_HOME, default ~/.local/state; on Windows\n"
+         "under the local application data folder); a run undone leaves it. --list\n"
+         "prints the runs kept, the last first: its name, command and number of files.\n"
+         "-v (--verbose) names each file put back. A run given --no-journal (or -n)\n"
+         "keeps no journal.\n",
+         {}, {"list", "verbose"}, false, RunUndo, false, true},
         {"genres",
          "Usage: tagvane-cli genres\n"
          "The genre table, one genre a line: its genre byte, a tab and its name.\n",
@@ -181,11 +197,25 @@ std::optional<std::string> TakeJobs(TCommandLine& line) {
 
 int RunCommand(const TCommand& command, std::vector<std::string_view> args, TOutput& out) {
     TCommandLine line;
+    std::vector<std::string_view> named;
+    if (command.takesRun) {
+        // The command's options are all flags: any other argument names a run.
+        std::erase_if(args, [&](std::string_view arg) {
+            const bool option = !arg.empty() && arg[0] == '-';
+            if (!option) {
+                named.push_back(arg);
+            }
+            return !option;
+        });
+    }
     if (auto problem = ParseOptions(std::move(args), command.valued, command.flags, command.takesFiles, line)) {
         return UsageError(command.name, *problem);
     }
     if (auto problem = TakeJobs(line)) {
         return UsageError(command.name, *problem);
+    }
+    if (command.takesRun) {
+        line.files = std::move(named);
     }
     if (command.takesPattern && !line.help) {
         // ParseOptions found at least one argument, or a --files-from list.

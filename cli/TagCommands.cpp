@@ -11,6 +11,7 @@
 
 #include "analysis/MP3Tools.h"
 #include "cli/Commands.h"
+#include "cli/Journal.h"
 #include "cli/InOrder.h"
 #include "cli/Output.h"
 #include "platform/FolderSearch.h"
@@ -447,7 +448,9 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
         outcome.after = stored;
         return edited;
     };
-    return ReportEachFile(line, out, style, [&](const std::string& path, TOutcome& outcome) {
+    TJournal journal("write", line);
+    journal.Before(line.files);
+    const int status = ReportEachFile(line, out, style, [&](const std::string& path, TOutcome& outcome) {
         if (auto refused = force ? std::nullopt : NotMp3Reason(path)) {
             outcome.failure = refused;
             return;
@@ -472,13 +475,17 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
         }
         outcome.changed = result == MP3Tools::TUpdateResult::Written;
     });
+    journal.Finish();
+    return status;
 }
 
 int RunRemove(const TCommandLine& line, TOutput& out) {
     const bool clearReadOnly = line.values.count("clear-read-only") != 0;
     const bool force = line.values.count("force") != 0;
     const TReportStyle style = StyleOf(line, "removed");
-    return ReportEachFile(line, out, style, [&](const std::string& path, TOutcome& outcome) {
+    TJournal journal("remove", line);
+    journal.Before(line.files);
+    const int status = ReportEachFile(line, out, style, [&](const std::string& path, TOutcome& outcome) {
         if (auto refused = force ? std::nullopt : NotMp3Reason(path)) {
             outcome.failure = refused;
             return;
@@ -501,6 +508,8 @@ int RunRemove(const TCommandLine& line, TOutput& out) {
             outcome.failure = NotWritable(clearReadOnly);
         }
     });
+    journal.Finish();
+    return status;
 }
 
 int RunGenres(const TCommandLine&, TOutput& out) {

@@ -126,4 +126,9 @@ std::string DefaultFolder() {
     return home;
 }
 
+std::string StateFolder() {
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    return xdg != nullptr && xdg[0] == '/' ? std::string(xdg) : HomeFolder() + "/.local/state";
+}
+
 }  // namespace Platform

@@ -15,4 +15,10 @@ std::string HomeFolder();   // Linux only
 // folder on Linux, "C:\" on Windows.
 std::string DefaultFolder();
 
+// The folder for the user's state, kept between runs (a journal, say), without a final
+// separator; it may not exist yet. Linux: $XDG_STATE_HOME when it is an absolute path, else
+// ~/.local/state. Windows: the local application data folder (%LOCALAPPDATA% when set, else
+// the system's known folder).
+std::string StateFolder();
+
 }  // namespace Platform

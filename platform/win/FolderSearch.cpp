@@ -3,6 +3,9 @@
 #include "platform/Home.h"
 
 #include <windows.h>
+#include <shlobj.h>
+#include <cwchar>
+#include <cstdlib>
 
 
 #include "platform/win/Wide.h"
@@ -95,5 +98,16 @@ bool MakeFolders(const std::string& folder) noexcept {
 }
 
 std::string DefaultFolder() { return "C:\\"; }
+
+std::string StateFolder() {
+    if (const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA"); local != nullptr && local[0] != L'\0') {
+        return Win::Utf8(std::wstring(local));
+    }
+    wchar_t folder[MAX_PATH] = {};
+    if (::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, folder) == S_OK) {
+        return Win::Utf8(std::wstring(folder));
+    }
+    return "C:";
+}
 
 }  // namespace Platform

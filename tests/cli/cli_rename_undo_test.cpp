@@ -1,8 +1,9 @@
-// tagvane-cli rename over a small collection made here: each run compares every file's name,
-// bytes and time before and after with the names the run promises.
+// tagvane-cli rename and undo over a small collection made here: each run compares every
+// file's name, bytes and time before and after with what the run promises.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -27,6 +28,29 @@ constexpr const char* kLocked = "Album/locked.mp3";    // read-only; "Locked" by
 constexpr const char* kUntagged = "Album/untagged.mp3";
 constexpr const char* kBand = "Album/Band.mp3";  // untagged
 constexpr const char* kCover = "Album/cover.jpg";
+
+// The journal of every run of this test program goes to a folder of its own, never into the
+// user's state folder.
+class TStateHome {
+public:
+    TStateHome() {
+#ifdef _WIN32
+        ::_putenv_s("LOCALAPPDATA", TestUtil::PathText(dir_.Path()).c_str());
+#else
+        ::setenv("XDG_STATE_HOME", TestUtil::PathText(dir_.Path()).c_str(), 1);
+#endif
+    }
+    fs::path Journal() const { return dir_.Path() / "tagvane" / "journal"; }
+    // Forgets every run kept.
+    void Clear() const {
+        std::error_code ignored;
+        fs::remove_all(Journal(), ignored);
+    }
+
+private:
+    TestUtil::TempDir dir_;
+};
+const TStateHome kStateHome;
 
 const fs::file_time_type kOldTime = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
 
@@ -213,6 +237,134 @@ TEST(CliRename, DryRunAndVerboseShowEachFile) {
     EXPECT_EQ(results.status, 0) << results.err;
     EXPECT_EQ(nlohmann::json::parse(results.out),
               nlohmann::json::parse(R"([{"path": "Album/01 Straße.mp3", "result": "renamed"}])"));
+}
+
+// ---------------------------------------------------------------------------
+// undo
+
+std::size_t JournalCount() {
+    std::size_t count = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(kStateHome.Journal(), error)) {
+        count += entry.path().extension() == ".json";
+    }
+    return count;
+}
+
+TEST(CliUndo, PutsBackEveryByteNameAndTime) {
+    kStateHome.Clear();
+    TCollection collection;
+    const fs::path root = collection.Root();
+    auto run = [&](std::vector<std::string> args, int status) {
+        TestUtil::RunResult result = CliRun::CliIn(root, std::move(args));
+        EXPECT_EQ(result.status, status) << result.err;
+        return Snapshot(root);
+    };
+    const auto original = Snapshot(root);
+    // The read-only file fails and Straße holds these values already: neither is journaled.
+    const auto written = run({"write", "--artist", "Zoë", "--clear", "comment", kIntro, kStrasse, kUntagged, kLocked}, 1);
+    const auto removed = run({"remove", "--", kIntro, kDash}, 0);
+    const auto renamed = run({"rename", "%{artist} %{title}", kStrasse, kUntagged}, 0);  // the untagged one has a tag now
+    ASSERT_NE(renamed, removed);
+    EXPECT_EQ(JournalCount(), 3u);
+
+    TestUtil::RunResult list = CliRun::Cli({"undo", "--list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("\trename\t2 files\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("\twrite\t2 files\n"), std::string::npos) << list.out;
+    EXPECT_LT(list.out.find("rename"), list.out.find("write")) << "the last run first";
+
+    EXPECT_EQ(run({"undo"}, 0), removed);
+    EXPECT_EQ(run({"undo"}, 0), written);
+    EXPECT_EQ(run({"undo", "-v"}, 0), original);
+    EXPECT_EQ(JournalCount(), 0u);
+    TestUtil::RunResult none = CliRun::Cli({"undo"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("no run to undo"), std::string::npos) << none.err;
+}
+
+TEST(CliUndo, LeavesAFileChangedSinceAlone) {
+    kStateHome.Clear();
+    TCollection collection;
+    const fs::path root = collection.Root();
+    const auto original = Snapshot(root);
+    EXPECT_EQ(CliRun::CliIn(root, {"write", "--title", "New", kIntro, kStrasse}).status, 0);
+    // Another writer changes one file after the run; a third file is renamed after it.
+    EXPECT_EQ(CliRun::CliIn(root, {"write", "--no-journal", "--album", "Later", kIntro}).status, 0);
+    const auto changed = Snapshot(root);
+
+    TestUtil::RunResult undo = CliRun::CliIn(root, {"undo"});
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_NE(undo.err.find("01 Intro.mp3: changed since the run: left alone"), std::string::npos) << undo.err;
+    const auto after = Snapshot(root);
+    EXPECT_EQ(after.at(kIntro), changed.at(kIntro));
+    EXPECT_EQ(after.at(kStrasse), original.at(kStrasse));
+}
+
+TEST(CliUndo, RenameBackOnlyToAFreeName) {
+    kStateHome.Clear();
+    TCollection collection;
+    const fs::path root = collection.Root();
+    EXPECT_EQ(CliRun::CliIn(root, {"rename", "%{title}", kIntro, kStrasse}).status, 0);
+    TestUtil::WriteFile(collection.Text(kIntro), TestUtil::TextBytes("a new file under the old name"));
+    const auto before = Snapshot(root);
+    TestUtil::RunResult undo = CliRun::CliIn(root, {"undo"});
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_NE(undo.err.find("01 Intro.mp3 exists: left alone"), std::string::npos) << undo.err;
+    auto after = Snapshot(root);
+    EXPECT_TRUE(after.count("Album/Intro.mp3"));
+    EXPECT_TRUE(after.count(kStrasse));
+    EXPECT_FALSE(after.count("Album/Straße.mp3"));
+    EXPECT_EQ(after.at(kIntro), before.at(kIntro));
+}
+
+TEST(CliUndo, PreviewsAndNoJournalKeepNone) {
+    kStateHome.Clear();
+    TCollection collection;
+    const fs::path root = collection.Root();
+    for (std::vector<std::string> args : {std::vector<std::string>{"write", "-n", "--title", "T", kIntro},
+                                          {"write", "--no-journal", "--title", "T", kIntro},
+                                          {"remove", "--dry-run", kIntro},
+                                          {"rename", "-n", "%{title}", kIntro},
+                                          {"rename", "--no-journal", "%{title}", kLocked},
+                                          {"write", "--title", "T", kIntro}}) {  // already so: unchanged
+        EXPECT_EQ(CliRun::CliIn(root, args).status, 0) << args[0];
+    }
+    EXPECT_EQ(JournalCount(), 0u);
+}
+
+TEST(CliUndo, KeepsTheLastTwentyRunsAndUndoesANamedOne) {
+    kStateHome.Clear();
+    TCollection collection;
+    const fs::path root = collection.Root();
+    const auto original = Snapshot(root);
+    for (int i = 1; i <= 22; ++i) {
+        EXPECT_EQ(CliRun::CliIn(root, {"write", "--track", std::to_string(i), kUntagged}).status, 0);
+    }
+    EXPECT_EQ(JournalCount(), 20u);
+    TestUtil::RunResult list = CliRun::Cli({"undo", "--list"});
+    std::vector<std::string> runs;
+    for (std::size_t start = 0, end; (end = list.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        runs.push_back(list.out.substr(start, list.out.find('\t', start) - start));
+    }
+    ASSERT_EQ(runs.size(), 20u);
+    // The oldest run kept wrote track 3 over track 2; the file holds 22 now: left alone, and
+    // the run is gone from the journal.
+    TestUtil::RunResult old = CliRun::Cli({"undo", runs.back()});
+    EXPECT_EQ(old.status, 1);
+    EXPECT_NE(old.err.find("changed since the run"), std::string::npos) << old.err;
+    EXPECT_EQ(CliRun::Cli({"undo", "no-such-run"}).status, 1);
+    EXPECT_EQ(CliRun::Cli({"undo", "a", "b"}).status, 2);
+    EXPECT_EQ(CliRun::Cli({"undo", "--list", "a"}).status, 2);
+    // Undone one by one from the last, the file comes back to track 3, the tag of run 3.
+    for (int i = 0; i < 19; ++i) {
+        EXPECT_EQ(CliRun::Cli({"undo"}).status, 0);
+    }
+    EXPECT_EQ(JournalCount(), 0u);
+    MP3Tools::TTagData tag;
+    MP3Tools::ReadTag(tag, collection.Text(kUntagged));
+    EXPECT_EQ(std::string(tag.Track), "3");
+    EXPECT_NE(Snapshot(root), original);
 }
 
 }  // namespace

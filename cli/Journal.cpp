@@ -1,0 +1,348 @@
+#include "cli/Journal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "cli/Output.h"
+#include "platform/File.h"
+#include "platform/Home.h"
+#include "platform/PathStyle.h"
+#include "services/DirTools.h"
+#include "text/Text.h"
+
+namespace Cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+constexpr std::size_t kBlockSize = 128;
+
+std::string JournalFolder() {
+    return Platform::StateFolder() + Platform::kFolderSeparator + "tagvane" + Platform::kFolderSeparator + "journal";
+}
+
+fs::path PathOf(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
+
+std::string Absolute(const std::string& path) {
+    std::error_code error;
+    const std::u8string text = fs::absolute(PathOf(path), error).lexically_normal().u8string();
+    return error ? path : std::string(text.begin(), text.end());
+}
+
+// Paths and blocks are bytes, which JSON texts cannot hold as they are: they are kept as hex.
+std::string Hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        text += kDigits[c >> 4];
+        text += kDigits[c & 15];
+    }
+    return text;
+}
+
+std::optional<std::string> FromHex(const std::string& text) {
+    if (text.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    auto digit = [](char c) -> int {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]), low = digit(text[i + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        bytes += static_cast<char>(high * 16 + low);
+    }
+    return bytes;
+}
+
+ordered_json MarkJson(const TFileMark& mark) {
+    ordered_json object{{"exists", mark.exists}, {"size", mark.size}, {"time", mark.time}};
+    object["block"] = mark.block ? ordered_json(Hex(*mark.block)) : ordered_json(nullptr);
+    return object;
+}
+
+TFileMark MarkFrom(const nlohmann::json& object) {
+    TFileMark mark;
+    mark.exists = object.at("exists").get<bool>();
+    mark.size = object.at("size").get<std::int64_t>();
+    mark.time = object.at("time").get<std::int64_t>();
+    if (!object.at("block").is_null()) {
+        mark.block = FromHex(object.at("block").get<std::string>());
+        if (!mark.block || mark.block->size() != kBlockSize) {
+            throw std::runtime_error("a journal block is not 128 bytes");
+        }
+    }
+    return mark;
+}
+
+// A run's name: the time it began, UTC, to the millisecond, so names sort as the runs began.
+std::string RunName() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+#ifdef _WIN32
+    ::gmtime_s(&utc, &seconds);
+#else
+    ::gmtime_r(&seconds, &utc);
+#endif
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                  utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+    return text;
+}
+
+// The journals kept, oldest first, as their run names.
+std::vector<std::string> Runs() {
+    std::vector<std::string> paths;
+    const std::string folder = JournalFolder();
+    if (DirTools::FolderValid(folder)) {
+        DirTools::ListFiles(folder + Platform::kFolderSeparator, "json", false, paths);
+    }
+    std::vector<std::string> runs;
+    for (const std::string& path : paths) {
+        std::string name = Text::FilePart(path, Platform::kFolderSeparator);
+        runs.push_back(name.substr(0, name.size() - 5));
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs;
+}
+
+std::string JournalPath(const std::string& run) {
+    return JournalFolder() + Platform::kFolderSeparator + run + ".json";
+}
+
+std::string ReadWhole(const std::string& path) {
+    Platform::TFile file(path, Platform::TFile::Access::Read);
+    std::string text(static_cast<std::size_t>(file.SizeAtOpen()), '\0');
+    file.ReadExact(0, text.data(), text.size());
+    return text;
+}
+
+void SetTime(const std::string& path, std::int64_t time) {
+    std::error_code error;
+    fs::last_write_time(PathOf(path), fs::file_time_type(fs::file_time_type::duration(time)), error);
+}
+
+// Puts one file back as it was before the run; gives the reason when it is left alone.
+std::optional<std::string> PutBack(const nlohmann::json& entry) {
+    const std::string path = FromHex(entry.at("path").get<std::string>()).value_or("");
+    const std::string from = FromHex(entry.value("from", std::string())).value_or("");
+    const TFileMark before = MarkFrom(entry.at("before"));
+    const TFileMark after = MarkFrom(entry.at("after"));
+    if (!entry.value("id3v2", nlohmann::json()).is_null()) {
+        return std::string("its ID3v2 tag cannot be put back by this version");
+    }
+    if (MarkOf(path) != after) {
+        return std::string("changed since the run: left alone");
+    }
+    if (!from.empty()) {
+        if (Platform::FileExists(from)) {
+            return from + " exists: left alone";
+        }
+        if (!Platform::RenameFileNoReplace(path, from)) {
+            return from + " exists: left alone";
+        }
+        return std::nullopt;
+    }
+    {
+        Platform::TFile file(path, Platform::TFile::Access::ReadWrite);
+        file.Lock(std::chrono::seconds(10));
+        if (file.Size() != after.size) {
+            return std::string("changed since the run: left alone");
+        }
+        if (before.block && after.block && before.size == after.size) {
+            file.WriteExact(after.size - kBlockSize, before.block->data(), kBlockSize);
+        } else if (!before.block && after.block && after.size == before.size + static_cast<std::int64_t>(kBlockSize)) {
+            file.Truncate(before.size);
+        } else if (before.block && !after.block && before.size == after.size + static_cast<std::int64_t>(kBlockSize)) {
+            file.AppendAt(after.size, before.block->data(), kBlockSize);
+        } else {
+            return std::string("the run's change cannot be put back");
+        }
+        file.Close();
+    }
+    SetTime(path, before.time);
+    return std::nullopt;
+}
+
+}  // namespace
+
+TFileMark MarkOf(const std::string& path) {
+    TFileMark mark;
+    std::error_code error;
+    const auto time = fs::last_write_time(PathOf(path), error);
+    if (error) {
+        return mark;
+    }
+    try {
+        Platform::TFile file(path, Platform::TFile::Access::Read);
+        mark.exists = true;
+        mark.size = file.SizeAtOpen();
+        mark.time = time.time_since_epoch().count();
+        if (mark.size >= static_cast<std::int64_t>(kBlockSize)) {
+            std::string block(kBlockSize, '\0');
+            file.ReadExact(mark.size - kBlockSize, block.data(), kBlockSize);
+            if (block.compare(0, 3, "TAG") == 0) {
+                mark.block = std::move(block);
+            }
+        }
+    } catch (const Platform::EFileError&) {
+        return TFileMark{};
+    }
+    return mark;
+}
+
+TJournal::TJournal(std::string command, const TCommandLine& line)
+    : on_(line.values.count("dry-run") == 0 && line.values.count("no-journal") == 0), command_(std::move(command)) {}
+
+void TJournal::Before(const std::vector<std::string_view>& files) {
+    if (!on_) {
+        return;
+    }
+    for (std::string_view file : files) {
+        TEntry entry;
+        entry.path = std::string(file);
+        entry.before = MarkOf(entry.path);
+        if (entry.before.exists) {
+            entries_.push_back(std::move(entry));
+        }
+    }
+    Save();
+}
+
+void TJournal::BeforeRenames(const std::vector<std::pair<std::string, std::string>>& renames) {
+    if (!on_) {
+        return;
+    }
+    for (const auto& [from, to] : renames) {
+        TEntry entry;
+        entry.path = to;
+        entry.from = from;
+        entry.before = MarkOf(from);
+        entries_.push_back(std::move(entry));
+    }
+    Save();
+}
+
+void TJournal::Finish() {
+    if (!on_ || run_.empty()) {
+        return;
+    }
+    std::erase_if(entries_, [](TEntry& entry) {
+        entry.after = MarkOf(entry.path);
+        // A rename done leaves the file under its new name with its marks; a write changes them.
+        return entry.from.empty() ? entry.after == entry.before || !entry.after.exists
+                                  : !entry.after.exists || Platform::FileExists(entry.from);
+    });
+    if (entries_.empty()) {
+        Platform::RemoveFile(JournalPath(run_));
+        return;
+    }
+    Save();
+}
+
+void TJournal::Save() const {
+    TJournal& self = const_cast<TJournal&>(*this);
+    if (self.run_.empty()) {
+        // A name no other run took; then the oldest journals beyond the kept number go.
+        const std::vector<std::string> runs = Runs();
+        std::string name = RunName();
+        for (int n = 2; std::find(runs.begin(), runs.end(), name) != runs.end(); ++n) {
+            name = RunName() + "-" + std::to_string(n);
+        }
+        self.run_ = name;
+        for (std::size_t i = 0; i + kKeptRuns < runs.size() + 1; ++i) {
+            Platform::RemoveFile(JournalPath(runs[i]));
+        }
+    }
+    ordered_json files = ordered_json::array();
+    for (const TEntry& entry : entries_) {
+        ordered_json object{{"shown", Text::PathText(Absolute(entry.path))}, {"path", Hex(Absolute(entry.path))}};
+        if (!entry.from.empty()) {
+            object["from"] = Hex(Absolute(entry.from));
+        }
+        object["before"] = MarkJson(entry.before);
+        // Until the run is over the marks after it are the ones before: undo finds them
+        // changed and leaves such a file alone.
+        object["after"] = MarkJson(entry.after.exists || !entry.from.empty() ? entry.after : entry.before);
+        object["id3v2"] = entry.oldId3v2 ? ordered_json(Hex(*entry.oldId3v2)) : ordered_json(nullptr);
+        files.push_back(std::move(object));
+    }
+    ordered_json journal{{"run", run_}, {"command", command_}, {"files", std::move(files)}};
+    Platform::WriteFileReplacing(JournalFolder(), run_ + ".json", journal.dump(1) + "\n");
+}
+
+int RunUndo(const TCommandLine& line, TOutput& out) {
+    const std::vector<std::string> runs = Runs();
+    const bool list = line.values.count("list") != 0;
+    if (line.files.size() > 1 || (list && !line.files.empty())) {
+        return UsageError("undo", list ? "--list takes no RUN" : "undo takes one RUN");
+    }
+    auto read = [](const std::string& run) { return nlohmann::json::parse(ReadWhole(JournalPath(run))); };
+    if (list) {
+        for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+            try {
+                const nlohmann::json journal = read(*it);
+                const std::size_t count = journal.at("files").size();
+                out.Add(*it + "\t" + journal.at("command").get<std::string>() + "\t" + std::to_string(count) +
+                        (count == 1 ? " file\n" : " files\n"));
+            } catch (const std::exception& error) {
+                ReportFailure(JournalPath(*it), std::string("unreadable journal: ") + error.what());
+            }
+        }
+        return kExitOk;
+    }
+    if (runs.empty()) {
+        std::fprintf(stderr, "tagvane-cli: no run to undo\n");
+        return kExitFileFailed;
+    }
+    const std::string run = line.files.empty() ? runs.back() : std::string(line.files.front());
+    if (std::find(runs.begin(), runs.end(), run) == runs.end()) {
+        std::fprintf(stderr, "tagvane-cli: no run '%s' in the journal (see 'tagvane-cli undo --list')\n", run.c_str());
+        return kExitFileFailed;
+    }
+    nlohmann::json journal;
+    try {
+        journal = read(run);
+    } catch (const std::exception& error) {
+        ReportFailure(JournalPath(run), std::string("unreadable journal: ") + error.what());
+        return kExitFileFailed;
+    }
+    int status = kExitOk;
+    const bool verbose = line.values.count("verbose") != 0;
+    // The last change first, so the files go back the way they came.
+    const nlohmann::json& files = journal.at("files");
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        const std::string shown = it->value("shown", std::string("?"));
+        std::optional<std::string> failure;
+        try {
+            failure = PutBack(*it);
+        } catch (const std::exception& error) {
+            failure = ReasonOf(error);
+        }
+        if (failure) {
+            ReportFailure(shown, *failure);
+            status = kExitFileFailed;
+        } else if (verbose) {
+            out.Add("restored: " + shown + "\n");
+        }
+    }
+    // The run is undone: the next undo takes the one before it.
+    Platform::RemoveFile(JournalPath(run));
+    return status;
+}
+
+}  // namespace Cli
