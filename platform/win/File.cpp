@@ -369,8 +369,27 @@ std::optional<std::string> FileIdentity(const std::string& path) {
 
 bool RenameFileNoReplace(const std::string& from, const std::string& to) {
     // Without MOVEFILE_REPLACE_EXISTING the system refuses a name that is taken, in the same
-    // step as the move; a new letter case of the file's own name is allowed.
-    if (::MoveFileExW(Win::WidePath(from).c_str(), Win::WidePath(to).c_str(), 0) != 0) {
+    // step as the move.
+    const std::wstring wideFrom = Win::WidePath(from), wideTo = Win::WidePath(to);
+    const std::optional<std::string> own = FileIdentity(from);
+    if (own && own == FileIdentity(to) && from != to) {
+        // A new letter case of the file's own name: by way of a name of its own, as some file
+        // systems take a move onto the same file for nothing to do.
+        const std::wstring wideStep = wideTo + L".tagvane-rename";
+        if (::MoveFileExW(wideFrom.c_str(), wideStep.c_str(), 0) == 0) {
+            throw EFileError(static_cast<int>(::GetLastError()), from, "Cannot rename");
+        }
+        if (::MoveFileExW(wideStep.c_str(), wideTo.c_str(), 0) == 0) {
+            const DWORD error = ::GetLastError();
+            ::MoveFileExW(wideStep.c_str(), wideFrom.c_str(), 0);
+            if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+                return false;
+            }
+            throw EFileError(static_cast<int>(error), from, "Cannot rename");
+        }
+        return true;
+    }
+    if (::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), 0) != 0) {
         return true;
     }
     const DWORD error = ::GetLastError();

@@ -2,11 +2,13 @@
 // the writers' lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TestUtil.h"
 #include "platform/File.h"
@@ -205,6 +207,13 @@ TEST(PlatformFile, RenameNeverReplacesAFile) {
     const std::string upper = dir.File("B.MP3");
     EXPECT_TRUE(Platform::RenameFileNoReplace(b, upper));
     EXPECT_EQ(TestUtil::ReadFile(upper), TestUtil::TextBytes("second"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"B.MP3", "Grüße.mp3"}));
 
     // A missing file or folder is an error that names the file.
     EXPECT_THROW(Platform::RenameFileNoReplace(dir.File("none.mp3"), dir.File("x.mp3")), EFileError);
