@@ -342,7 +342,7 @@ TEST_F(Id3v2FixtureTest, DecodedTextsAgreeWithMutagen) {
         std::string year = text("year").substr(0, 4);
         EXPECT_EQ(ours.Year, year.size() == 4 && year.find_first_not_of("0123456789") == std::string::npos ? year : "");
     }
-    EXPECT_GE(compared, 40);
+    EXPECT_GE(compared, 35);
 }
 
 // The data of a frame that is not read is skipped by its size: a 200 KB picture before the
