@@ -87,6 +87,12 @@ public:
     explicit TTagBytes(std::vector<std::uint8_t> whole)
         : buffer_(std::move(whole)), end_(static_cast<std::int64_t>(buffer_.size())) {}
 
+    // Takes bytes already read from the file at offset at as the piece in memory.
+    void Keep(std::vector<std::uint8_t> piece, std::int64_t at) {
+        buffer_ = std::move(piece);
+        bufferAt_ = at;
+    }
+
     std::int64_t First() const { return first_; }
     std::int64_t End() const { return end_; }
 
@@ -634,10 +640,13 @@ std::uint8_t Id3v2GenreIndex(const std::vector<std::string>& values) {
 
 TId3v2Tag ReadId3v2Tag(const TFile& file) {
     TId3v2Tag tag;
-    std::uint8_t header[kId3v2HeaderSize];
-    if (file.ReadAt(0, header, sizeof header) < sizeof header) {
+    // One read serves the header and the first frames of most tags.
+    std::vector<std::uint8_t> first(kPiece);
+    first.resize(file.ReadAt(0, first.data(), first.size()));
+    if (first.size() < kId3v2HeaderSize) {
         return tag;
     }
+    const std::uint8_t* header = first.data();
     const int version = header[3];
     const std::uint8_t flags = header[5];
     if (std::memcmp(header, "ID3", 3) != 0 || version < 2 || version > 4 || header[4] == 0xFF ||
@@ -665,6 +674,7 @@ TId3v2Tag ReadId3v2Tag(const TFile& file) {
         bytes.emplace(std::move(whole));
     } else {
         bytes.emplace(file, kId3v2HeaderSize, kId3v2HeaderSize + size);
+        bytes->Keep(std::move(first), 0);
     }
     std::int64_t pos = bytes->First();
     if (version >= 3 && (flags & kExtendedHeader) != 0) {
