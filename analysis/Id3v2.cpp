@@ -7,8 +7,9 @@
 #include <optional>
 
 #include "analysis/TagBlock.h"
-#include "platform/Ascii.h"
 #include "platform/Normalize.h"
+#include "text/Ascii.h"
+#include "text/Text.h"
 
 namespace MP3Tools {
 
@@ -139,109 +140,32 @@ private:
 // ---------------------------------------------------------------------------
 // Texts
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// The code point that begins at text[i] in strict UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF), and its length; U+FFFD for the longest start of a sequence that
-// cannot be completed (at least one byte).
-char32_t NextUtf8(std::string_view text, std::size_t i, std::size_t& length) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char c = byte(i);
-    length = 1;
-    if (c < 0x80) {
-        return c;
-    }
-    int more = 0;
-    char32_t code = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        more = 1;
-        code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        more = 2;
-        code = c & 0x0F;
-        low = c == 0xE0 ? 0xA0 : 0x80;
-        high = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        more = 3;
-        code = c & 0x07;
-        low = c == 0xF0 ? 0x90 : 0x80;
-        high = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return kReplacement;
-    }
-    for (int k = 0; k < more; ++k) {
-        if (i + length >= text.size()) {
-            return kReplacement;
-        }
-        unsigned char next = byte(i + length);
-        if (next < (k == 0 ? low : 0x80) || next > (k == 0 ? high : 0xBF)) {
-            return kReplacement;
-        }
-        code = (code << 6) | (next & 0x3F);
-        ++length;
-    }
-    return code;
-}
-
-// UTF-8 bytes as valid UTF-8: each ill-formed part is U+FFFD.
+// UTF-8 bytes as valid UTF-8: each byte that is not part of a valid character is U+FFFD.
 std::string ValidUtf8(std::string_view bytes) {
+    if (Text::IsUtf8(bytes)) {
+        return std::string(bytes);
+    }
     std::string text;
-    text.reserve(bytes.size());
+    text.reserve(bytes.size() + 8);
     for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t length = 0;
-        char32_t c = NextUtf8(bytes, i, length);
-        if (c == kReplacement && !(length == 3 && bytes.substr(i, 3) == "\xEF\xBF\xBD")) {
-            AppendUtf8(text, kReplacement);
-        } else {
-            text.append(bytes.substr(i, length));
-        }
-        i += length;
+        const Text::TDecoded d = Text::DecodeAt(bytes, i);
+        Text::AppendUtf8(text, d.character);  // kReplacement when not valid
+        i += d.length;
     }
     return text;
 }
 
 // UTF-16 code units as UTF-8; a lone surrogate, and an odd last byte, are U+FFFD.
 std::string Utf16ToUtf8(const std::uint8_t* b, std::size_t n, bool littleEndian) {
-    auto unit = [&](std::size_t i) -> char32_t {
-        return littleEndian ? (b[i] | (b[i + 1] << 8)) : ((b[i] << 8) | b[i + 1]);
-    };
-    std::string text;
-    text.reserve(n);
-    std::size_t i = 0;
-    for (; i + 1 < n; i += 2) {
-        char32_t c = unit(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < n) {
-            char32_t next = unit(i + 2);
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                AppendUtf8(text, 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        AppendUtf8(text, c >= 0xD800 && c <= 0xDFFF ? kReplacement : c);
+    std::u16string units(n / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::uint8_t first = b[2 * i];
+        const std::uint8_t second = b[2 * i + 1];
+        units[i] = static_cast<char16_t>(littleEndian ? (first | (second << 8)) : ((first << 8) | second));
     }
-    if (i < n) {
-        AppendUtf8(text, kReplacement);
+    std::string text = Text::FromUtf16(units);
+    if (n % 2 != 0) {
+        Text::AppendUtf8(text, Text::kReplacement);
     }
     return text;
 }
@@ -390,12 +314,12 @@ std::uint8_t ResolveGenre(std::string_view element) {
         return number <= kLastStandardGenre ? static_cast<std::uint8_t>(number) : kNoGenre;
     }
     for (int i = 0; i <= kLastStandardGenre; ++i) {
-        if (Platform::SameIgnoringAsciiCase(GenreNames[static_cast<std::size_t>(i)], element)) {
+        if (Text::SameIgnoringAsciiCase(GenreNames[static_cast<std::size_t>(i)], element)) {
             return static_cast<std::uint8_t>(i);
         }
     }
     for (const TGenreSpelling& spelling : kGenreSpellings) {
-        if (Platform::SameIgnoringAsciiCase(spelling.name, element)) {
+        if (Text::SameIgnoringAsciiCase(spelling.name, element)) {
             return spelling.index;
         }
     }
@@ -710,26 +634,14 @@ TId3v2Tag ReadId3v2Tag(const std::string& path) {
 namespace {
 
 // The text as bytes of the page: NFC first, then each character the page has as its byte,
-// every other one (a surrogate pair included) as "?".
-std::string InCodePage(const TId3v2Text& text, TCodePage) {
-    if (!text.Unicode) {
-        return text.Text;
-    }
-    const std::string composed = Platform::ComposedNfc(text.Text);
-    std::string bytes;
-    bytes.reserve(composed.size());
-    for (std::size_t i = 0; i < composed.size();) {
-        std::size_t length = 0;
-        char32_t c = NextUtf8(composed, i, length);
-        bytes += c <= 0xFF ? static_cast<char>(c) : '?';
-        i += length;
-    }
-    return bytes;
+// every other one (a surrogate pair's character included) as "?".
+std::string InCodePage(const TId3v2Text& text, const Text::TCodePage& page) {
+    return text.Unicode ? Text::Encode(Platform::ComposedNfc(text.Text), page) : text.Text;
 }
 
 }  // namespace
 
-TTagData Id3v2AsId3v1(const TId3v2Tag& tag, TCodePage page) {
+TTagData Id3v2AsId3v1(const TId3v2Tag& tag, const Text::TCodePage& page) {
     TTagData values;
     if (tag.State != TId3v2State::Readable) {
         return values;

@@ -12,7 +12,7 @@
 #include "analysis/MP3Tools.h"
 #include "analysis/MpegDetail.h"
 #include "analysis/TagBlock.h"
-#include "platform/Ascii.h"
+#include "text/Ascii.h"
 
 namespace MP3Tools {
 
@@ -22,7 +22,7 @@ namespace {
 
 // Compares four bytes with an ASCII tag, folding only the letters A-Z and a-z.
 bool SameLetters(const std::uint8_t* bytes, const char* tag) {
-    return Platform::SameIgnoringAsciiCase(std::string_view(reinterpret_cast<const char*>(bytes), 4), tag);
+    return Text::SameIgnoringAsciiCase(std::string_view(reinterpret_cast<const char*>(bytes), 4), tag);
 }
 
 }  // namespace

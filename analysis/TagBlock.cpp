@@ -5,7 +5,7 @@
 #include <limits>
 #include <string_view>
 
-#include "platform/Ascii.h"
+#include "text/Ascii.h"
 
 namespace MP3Tools {
 
@@ -108,7 +108,7 @@ void PutText(TTagBlock& block, int offset, const std::string& text) {
 }  // namespace
 
 bool IsTagMarker(const std::uint8_t* bytes) {
-    return Platform::SameIgnoringAsciiCase(std::string_view(reinterpret_cast<const char*>(bytes), 3), "TAG");
+    return Text::SameIgnoringAsciiCase(std::string_view(reinterpret_cast<const char*>(bytes), 3), "TAG");
 }
 
 void DecodeTagBlock(const TTagBlock& block, TTagData& tag) {

@@ -38,11 +38,4 @@ int Run(std::vector<std::string_view> args);
 // kExitUsage.
 int UsageError(const std::string& command, const std::string& message);
 
-// Tag bytes (ISO-8859-1) as UTF-8, and UTF-8 input as ISO-8859-1 ("?" outside it).
-std::string Latin1ToUtf8(const std::string& bytes);
-void AppendLatin1(std::string& out, const std::string& bytes);  // appends them as UTF-8
-std::string Utf8ToLatin1(const std::string& text);
-// A path as JSON text: a UTF-8 name as it is, other bytes read as ISO-8859-1.
-std::string PathText(const std::string& path);
-
 }  // namespace Cli

@@ -7,6 +7,7 @@
 #include "analysis/MP3Tools.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "text/Text.h"
 
 namespace Cli {
 
@@ -43,7 +44,7 @@ void AppendPlainInfo(std::string& text, const TMpegInfo& info) {
 
 nlohmann::ordered_json JsonInfo(const TMpegInfo& info) {
     nlohmann::ordered_json object;
-    object["FileName"] = PathText(info.FileName);
+    object["FileName"] = Text::PathText(info.FileName);
     object["FileSize"] = info.FileSize.str();
     object["Seconds"] = info.Seconds.str();
     object["Duration"] = info.Duration.str();

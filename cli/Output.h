@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/InOrder.h"
 #include "platform/File.h"
+#include "text/Text.h"
 
 namespace Cli {
 
@@ -99,7 +100,7 @@ int ShowEachFile(const std::vector<std::string_view>& files, TOutput& out, bool 
         shown.text.clear();
         shown.error = read(path, record);
         if (json) {
-            TJsonArrayOutput::AppendLayout(shown.text, shown.error ? nlohmann::ordered_json{{"path", PathText(path)},
+            TJsonArrayOutput::AppendLayout(shown.text, shown.error ? nlohmann::ordered_json{{"path", Text::PathText(path)},
                                                                                            {"error", *shown.error}}
                                                                     : toJson(record));
         } else if (!shown.error) {

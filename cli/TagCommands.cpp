@@ -9,8 +9,9 @@
 #include "analysis/MP3Tools.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "platform/Ascii.h"
 #include "platform/File.h"
+#include "text/Ascii.h"
+#include "text/Text.h"
 
 namespace Cli {
 
@@ -21,6 +22,11 @@ using MP3Tools::TTagData;
 
 namespace {
 
+// Tag bytes are ISO-8859-1 text: as UTF-8 for the output, and UTF-8 input as the bytes ("?" for
+// a character outside the page and for each byte that is not UTF-8).
+std::string TagText(const std::string& bytes) { return Text::Decode(bytes, Text::kLatin1); }
+std::string TagBytes(const std::string& text) { return Text::Encode(text, Text::kLatin1); }
+
 // Both tags of one file, as tag shows them.
 struct TBothTags {
     TTagData id3v1;
@@ -28,21 +34,11 @@ struct TBothTags {
 };
 
 // An ID3v2 text as UTF-8: encoding-0 bytes read as ISO-8859-1.
-std::string Utf8Of(const TId3v2Text& text) { return text.Unicode ? text.Text : Latin1ToUtf8(text.Text); }
+std::string Utf8Of(const TId3v2Text& text) { return text.Unicode ? text.Text : TagText(text.Text); }
 
 // The same for a row of text: control characters (a comment's line breaks) as U+FFFD, so
 // each field stays on its row.
-std::string RowText(const TId3v2Text& text) {
-    std::string row;
-    for (char c : Utf8Of(text)) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            row += "\xEF\xBF\xBD";
-        } else {
-            row += c;
-        }
-    }
-    return row;
-}
+std::string RowText(const TId3v2Text& text) { return Text::ShownText(Utf8Of(text)); }
 
 std::string GenreName(std::uint8_t genre) {
     return std::string(genre < MP3Tools::kGenreCount ? MP3Tools::GenreNames[genre]
@@ -128,7 +124,7 @@ void AppendPlainTag(std::string& out, const std::string& path, const TBothTags& 
     }
     auto row = [&](const char* name, const std::string& value) {
         out += name;
-        AppendLatin1(out, value);
+        Text::AppendDecoded(out, value, Text::kLatin1);
         out += '\n';
     };
     row("  Title:   ", tag.Title);
@@ -144,14 +140,14 @@ void AppendPlainTag(std::string& out, const std::string& path, const TBothTags& 
 nlohmann::ordered_json JsonTag(const TBothTags& tags) {
     const TTagData& tag = tags.id3v1;
     nlohmann::ordered_json object;
-    object["Id"] = Latin1ToUtf8(tag.Id);
-    object["Title"] = Latin1ToUtf8(tag.Title);
-    object["Artist"] = Latin1ToUtf8(tag.Artist);
-    object["Album"] = Latin1ToUtf8(tag.Album);
-    object["Year"] = Latin1ToUtf8(tag.Year);
-    object["Comment"] = Latin1ToUtf8(tag.Comment);
-    object["Genre"] = Latin1ToUtf8(tag.Genre);
-    object["Track"] = Latin1ToUtf8(tag.Track);
+    object["Id"] = TagText(tag.Id);
+    object["Title"] = TagText(tag.Title);
+    object["Artist"] = TagText(tag.Artist);
+    object["Album"] = TagText(tag.Album);
+    object["Year"] = TagText(tag.Year);
+    object["Comment"] = TagText(tag.Comment);
+    object["Genre"] = TagText(tag.Genre);
+    object["Track"] = TagText(tag.Track);
     object["Present"] = tag.Present;
     object["ID3v2"] = JsonId3v2(tags);
     return object;
@@ -188,7 +184,7 @@ std::optional<std::string> ValidTrack(const std::string& text) {
 // The table's spelling of a genre name given in any letter case; "-" for none.
 std::optional<std::string> ValidGenre(const std::string& text) {
     for (std::string_view name : MP3Tools::GenreNames) {
-        if (Platform::SameIgnoringAsciiCase(name, text)) {
+        if (Text::SameIgnoringAsciiCase(name, text)) {
             return std::string(name);
         }
     }
@@ -247,7 +243,7 @@ int RunWrite(const TCommandLine& line, TOutput&) {
     bool fromId3v2 = values.erase("from-id3v2") != 0;
     bool preserveTimes = values.erase("preserve-times") != 0;
     for (auto& [name, value] : values) {
-        value = Utf8ToLatin1(value);
+        value = TagBytes(value);
     }
     if (auto it = values.find("track"); it != values.end() && !it->second.empty()) {
         std::optional<std::string> track = ValidTrack(it->second);
@@ -259,7 +255,7 @@ int RunWrite(const TCommandLine& line, TOutput&) {
     if (auto it = values.find("genre"); it != values.end() && !it->second.empty()) {
         std::optional<std::string> genre = ValidGenre(it->second);
         if (!genre) {
-            return UsageError("write", "unknown genre '" + Latin1ToUtf8(it->second) + "' (see 'tagvane-cli genres')");
+            return UsageError("write", "unknown genre '" + TagText(it->second) + "' (see 'tagvane-cli genres')");
         }
         it->second = *genre;
     }

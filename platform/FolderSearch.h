@@ -6,16 +6,9 @@
 #endif
 #include <string>
 
-namespace Platform {
+#include "platform/PathStyle.h"
 
-// The folder separator, and the characters that end a folder part of a path.
-#ifdef _WIN32
-inline constexpr char kFolderSeparator = '\\';
-inline constexpr const char* kPathSeparators = "\\:";
-#else
-inline constexpr char kFolderSeparator = '/';
-inline constexpr const char* kPathSeparators = "/";
-#endif
+namespace Platform {
 
 // Entry attributes, numbered as the Windows file system numbers them.
 inline constexpr unsigned kAttrReadOnly = 1;

@@ -1,7 +1,7 @@
 #include "platform/Registry.h"
 
-#include "platform/Ascii.h"
 #include "platform/FolderSearch.h"
+#include "text/Ascii.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -49,7 +49,7 @@ PRAGMA user_version = 1;
 )sql";
 static_assert(kApplicationId == 1416066609);
 
-std::string Fold(const std::string& name) { return AsciiLower(name); }
+std::string Fold(const std::string& name) { return Text::AsciiLower(name); }
 
 // The names of a key path joined by "\"; empty when any name is empty.
 bool SplitPath(const std::string& path, std::vector<std::string>& names) {

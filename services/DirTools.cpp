@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "platform/Ascii.h"
 #include "platform/FolderSearch.h"
+#include "text/Ascii.h"
 
 namespace DirTools {
 
@@ -47,7 +47,7 @@ bool MatchesExtension(const std::string& name, const std::string& extension) {
     if (name[start - 1] != '.') {
         return false;
     }
-    return Platform::SameIgnoringAsciiCase(std::string_view(name).substr(start), extension);
+    return Text::SameIgnoringAsciiCase(std::string_view(name).substr(start), extension);
 }
 
 }  // namespace

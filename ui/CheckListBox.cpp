@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
+namespace QtUi {
+
 namespace {
 
 // The delegate's own option set-up, which places the check box as the view draws it.
@@ -56,3 +58,5 @@ void TCheckListBox::mouseReleaseEvent(QMouseEvent* event) {
     }
     QListWidget::mouseReleaseEvent(event);
 }
+
+}  // namespace QtUi

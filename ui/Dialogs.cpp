@@ -1,15 +1,24 @@
-// The desktop's message boxes, file-open dialog, folder browser and document opener.
 #include "ui/Dialogs.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QUrl>
+
+#include "ui/MainText.h"
+#include "ui/QtControls.h"
+
+namespace QtUi {
 
 namespace {
 
-bool AskYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
-    QMessageBox box(icon, QStringLiteral("Tagvane"), text, QMessageBox::Yes | QMessageBox::No, parent);
+using QtControls::Q;
+using QtControls::S;
+
+bool AskYesNo(QWidget* parent, QMessageBox::Icon icon, const std::string& text) {
+    QMessageBox box(icon, QStringLiteral("Tagvane"), Q(text), QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
@@ -24,50 +33,84 @@ QString QtFilter(const QString& filter) {
     return parts[0] + " (" + parts[1] + ")";
 }
 
-class TDesktopDialogs : public IDialogs {
+class TProgress : public Forms::IProgress {
 public:
-    bool Confirm(QWidget* parent, const QString& text) override {
-        return AskYesNo(parent, QMessageBox::Question, text);
+    TProgress(QWidget* parent, const QString& label, int count, int delay)
+        : dialog_(label, QStringLiteral("Cancel"), 0, count, parent) {
+        dialog_.setObjectName("BatchProgress");
+        dialog_.setWindowTitle(QStringLiteral("Tagvane"));
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setMinimumDuration(delay);
+        dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
     }
-    bool Warn(QWidget* parent, const QString& text) override {
-        return AskYesNo(parent, QMessageBox::Warning, text);
-    }
-    void ShowError(QWidget* parent, const QString& text) override {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tagvane"), text, QMessageBox::Ok, parent);
-        box.exec();
-    }
-    std::optional<QString> OpenFile(QWidget* parent, const QString& initialFolder,
-                                    const QString& filter) override {
-        // AcceptOpen with AnyFile: a typed name of a file that does not exist is taken too.
-        QFileDialog dialog(parent, QString(), initialFolder, QtFilter(filter));
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-            return std::nullopt;
-        }
-        return dialog.selectedFiles().first();
-    }
-    std::optional<QString> BrowseFolder(QWidget* parent, const QString& title) override {
-        const QString folder = QFileDialog::getExistingDirectory(parent, title, lastFolder_);
-        if (folder.isEmpty()) {
-            return std::nullopt;
-        }
-        lastFolder_ = folder;
-        return folder;
-    }
-    void OpenDocument(const QString& target) override {
-        const QUrl url = target.contains(':') ? QUrl(target) : QUrl::fromLocalFile(target);
-        QDesktopServices::openUrl(url);
+    bool Step(int done) override {
+        // Shows the dialog once the batch takes long; then it handles events at every file.
+        dialog_.setValue(done);
+        return !dialog_.wasCanceled();
     }
 
 private:
-    QString lastFolder_;  // the browser starts at its previous result
+    QProgressDialog dialog_;
 };
 
 }  // namespace
 
-IDialogs& DesktopDialogs() {
-    static TDesktopDialogs dialogs;
-    return dialogs;
+TDesktopDialogs::TDesktopDialogs(std::function<QWidget*()> owner) : owner_(std::move(owner)) {}
+
+QWidget* TDesktopDialogs::Owner() const { return owner_ ? owner_() : QApplication::activeWindow(); }
+
+bool TDesktopDialogs::Confirm(const std::string& text) {
+    return AskYesNo(Owner(), QMessageBox::Question, text);
 }
+
+bool TDesktopDialogs::Warn(const std::string& text) {
+    return AskYesNo(Owner(), QMessageBox::Warning, text);
+}
+
+void TDesktopDialogs::ShowError(const std::string& text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Tagvane"), Q(text), QMessageBox::Ok, Owner());
+    box.exec();
+}
+
+std::optional<std::string> TDesktopDialogs::OpenFile(const std::string& initialFolder,
+                                                     const std::string& filter) {
+    // AcceptOpen with AnyFile: a typed name of a file that does not exist is taken too.
+    QFileDialog dialog(Owner(), QString(), PathText(initialFolder), QtFilter(Q(filter)));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return PathBytes(dialog.selectedFiles().first());
+}
+
+std::optional<std::string> TDesktopDialogs::BrowseFolder(const std::string& title) {
+    const QString folder = QFileDialog::getExistingDirectory(Owner(), Q(title), lastFolder_);
+    if (folder.isEmpty()) {
+        return std::nullopt;
+    }
+    lastFolder_ = folder;
+    return S(folder);
+}
+
+void TDesktopDialogs::OpenDocument(const std::string& target) {
+    const QString text = Q(target);
+    const QUrl url = text.contains(':') ? QUrl(text) : QUrl::fromLocalFile(text);
+    QDesktopServices::openUrl(url);
+}
+
+void TDesktopDialogs::OpenLocalFile(const std::string& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(PathText(path)));
+}
+
+std::unique_ptr<Forms::IProgress> TDesktopDialogs::StartProgress(const std::string& label, int count) {
+    return QtUi::StartProgress(Owner(), Q(label), count, progressDelay_);
+}
+
+std::unique_ptr<Forms::IProgress> StartProgress(QWidget* parent, const QString& label, int count, int delay) {
+    return std::make_unique<TProgress>(parent, label, count, delay);
+}
+
+}  // namespace QtUi

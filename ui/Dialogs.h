@@ -1,31 +1,44 @@
-// The questions and pickers the windows show, behind one interface so tests can answer them.
+// The desktop seam of the form logic on Qt: the message boxes, the file-open dialog, the
+// folder browser, opening a document, the progress dialog of long batches.
 #pragma once
 
 #include <QString>
-#include <optional>
+#include <functional>
+#include <memory>
+
+#include "ui/forms/Desktop.h"
 
 class QWidget;
 
-class IDialogs {
-public:
-    virtual ~IDialogs() = default;
+namespace QtUi {
 
-    // Yes/No box with the question icon; Yes is the default, any other way out is No.
-    virtual bool Confirm(QWidget* parent, const QString& text) = 0;
-    // Yes/No box with the warning icon; Yes is the default, any other way out is No.
-    virtual bool Warn(QWidget* parent, const QString& text) = 0;
-    // The standard error box: caption "Tagvane", error icon, OK.
-    virtual void ShowError(QWidget* parent, const QString& text) = 0;
-    // The file-open dialog with one filter ("MP3-Files|*.mp3"); the chosen file need not
-    // exist. Empty when cancelled.
-    virtual std::optional<QString> OpenFile(QWidget* parent, const QString& initialFolder,
-                                            const QString& filter) = 0;
-    // The folder browser; the chosen folder without a final "/" (except "/"). Empty when
-    // cancelled.
-    virtual std::optional<QString> BrowseFolder(QWidget* parent, const QString& title) = 0;
-    // Opens a document or link with the desktop's default application; reports nothing.
-    virtual void OpenDocument(const QString& target) = 0;
+class TDesktopDialogs : public Forms::IDialogs {
+public:
+    // owner: the window that owns the boxes (asked each time, as windows come and go); the
+    // active window when not given.
+    explicit TDesktopDialogs(std::function<QWidget*()> owner = {});
+
+    bool Confirm(const std::string& text) override;
+    bool Warn(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    std::optional<std::string> OpenFile(const std::string& initialFolder, const std::string& filter) override;
+    std::optional<std::string> BrowseFolder(const std::string& title) override;
+    void OpenDocument(const std::string& target) override;
+    void OpenLocalFile(const std::string& path) override;
+    std::unique_ptr<Forms::IProgress> StartProgress(const std::string& label, int count) override;
+    // The progress dialog shows once a batch has run this long.
+    void SetProgressDelay(int ms) { progressDelay_ = ms; }
+
+private:
+    QWidget* Owner() const;
+
+    std::function<QWidget*()> owner_;
+    QString lastFolder_;  // the browser starts at its previous result
+    int progressDelay_ = 400;
 };
 
-// The real dialogs of the desktop.
-IDialogs& DesktopDialogs();
+// The progress dialog of a batch of count items over parent, shown once the batch has run
+// delay milliseconds; its objectName is "BatchProgress".
+std::unique_ptr<Forms::IProgress> StartProgress(QWidget* parent, const QString& label, int count, int delay);
+
+}  // namespace QtUi

@@ -2,28 +2,21 @@
 
 #include <windows.h>
 
+#include "text/Text.h"
+
 namespace Platform::Win {
 
+// wchar_t is a UTF-16 unit on Windows; the conversion itself is the text library's.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
 std::wstring Wide(const std::string& text) {
-    if (text.empty()) {
-        return std::wstring();
-    }
-    int size = static_cast<int>(text.size());
-    int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-    return wide;
+    const std::u16string units = Text::ToUtf16(text);
+    return std::wstring(units.begin(), units.end());
 }
 
 std::string Utf8(const wchar_t* text, std::size_t length) {
-    if (length == 0) {
-        return std::string();
-    }
-    int size = static_cast<int>(length);
-    int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, size, narrow.data(), bytes, nullptr, nullptr);
-    return narrow;
+    const std::u16string units(text, text + length);
+    return Text::FromUtf16(units);
 }
 
 std::string Utf8(const std::wstring& text) { return Utf8(text.data(), text.size()); }

@@ -5,9 +5,9 @@
 
 namespace Platform::Win {
 
-// UTF-8 to UTF-16; bytes that are no valid UTF-8 become U+FFFD.
+// UTF-8 to UTF-16 (Text::ToUtf16); each byte that is no valid UTF-8 becomes U+FFFD.
 std::wstring Wide(const std::string& text);
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+// UTF-16 to UTF-8 (Text::FromUtf16); a lone surrogate becomes U+FFFD.
 std::string Utf8(const std::wstring& text);
 std::string Utf8(const wchar_t* text, std::size_t length);
 

@@ -162,6 +162,19 @@ TEST(CliInfo, JsonHoldsTheRecordFields) {
 }
 
 #ifndef _WIN32
+// Linux rule: names are bytes. JSON needs UTF-8, so a name that is not valid UTF-8 (here an
+// overlong "/", C0 AF) is read as ISO-8859-1, one character per byte, as the window shows it.
+TEST(CliInfo, JsonNameThatIsNotUtf8ReadsAsLatin1) {
+    TempDir dir;
+    std::string path = dir.File("over\xC0\xAFlong.mp3");
+    WriteFile(path, CbrFile(3000));
+    auto result = Cli({"info", "--json", path});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto array = nlohmann::json::parse(result.out);
+    ASSERT_EQ(array.size(), 1u);
+    EXPECT_EQ(array[0]["FileName"], dir.File("over\xC3\x80\xC2\xAFlong.mp3"));  // "overÀ¯long.mp3"
+}
+
 // Linux rule: the locale comes from LC_ALL.
 TEST(CliInfo, PrintsAPointWhateverTheLocale) {
     TempDir dir;

@@ -244,4 +244,30 @@ TEST(CliWrite, TextsThatAreNotUtf8BecomeQuestionMarks) {
     EXPECT_EQ(std::string(Read(a).Title), "a?b?");
     EXPECT_EQ(std::string(Read(a).Artist), "\xe9?");  // é is ISO-8859-1, the euro sign is not
 }
+
+// Strict UTF-8, as the window reads what is typed: each byte of an overlong form, a surrogate
+// or a value above U+10FFFF is one "?" (expected bytes from Python's
+// decode("utf-8", "surrogateescape").encode("latin-1", "replace")).
+TEST(CliWrite, EachByteThatIsNotStrictUtf8IsOneQuestionMark) {
+    const struct {
+        const char* name;
+        std::string title;
+        std::string stored;
+    } cases[] = {
+        {"overlong slash", "a\xC0\xAF" "b", "a??b"},
+        {"overlong dots and slash", "\xc1\x81\xc0\xae\xc0\xae/x", "??????" "/x"},
+        {"surrogate", "\xED\xA0\x80", "???"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", "????"},
+        {"cut short", "x\xE2\x82", "x??"},
+    };
+    TempDir dir;
+    std::string a = dir.File("a.mp3");
+    TestUtil::WriteFile(a, Audio());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = Cli({"write", "--title", c.title, a});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(std::string(Read(a).Title), c.stored);
+    }
+}
 #endif

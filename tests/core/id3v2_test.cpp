@@ -15,6 +15,7 @@
 #include "analysis/Id3v2.h"
 #include "analysis/MP3Tools.h"
 #include "platform/Normalize.h"
+#include "text/Text.h"
 
 using namespace MP3Tools;
 using namespace Id3v2Fixtures;
@@ -109,7 +110,7 @@ const TExpected kExpected[] = {
     {"b_no_terminator", R, 3, "Open", "", "", "", "", "", "-"},
     {"b_odd_utf16", R, 3, "A?", "", "", "", "", "", "-"},
     {"b_surrogates", R, 3, "A?B", "X?Y", "", "", "", "", "-"},
-    {"b_invalid_utf8", R, 4, "A?B?C", "", "", "", "", "", "-"},
+    {"b_invalid_utf8", R, 4, "A?B??C", "", "", "", "", "", "-"},
     {"b_unknown_encoding", R, 3, "Known", "", "", "", "", "", "-"},
     {"b_only_encoding_byte", R, 3, "", "x", "", "", "", "", "-"},
 };
@@ -156,21 +157,8 @@ std::string PythonWithMutagen() {
 
 std::string Script() { return std::string(TAGVANE_SOURCE_DIR) + "/tests/core/id3v2_mutagen.py"; }
 
-// ISO-8859-1 bytes as UTF-8, as mutagen gives encoding-0 texts.
-std::string Latin1AsUtf8(const std::string& bytes) {
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
-}
-
-std::string Utf8Of(const TId3v2Text& text) { return text.Unicode ? text.Text : Latin1AsUtf8(text.Text); }
+// A text as mutagen gives it: encoding-0 bytes read as ISO-8859-1.
+std::string Utf8Of(const TId3v2Text& text) { return text.Unicode ? text.Text : Text::Decode(text.Text, Text::kLatin1); }
 
 // Every fixture in one folder: the built ones, and mutagen's when it is there.
 class Id3v2FixtureTest : public ::testing::Test {

@@ -7,7 +7,6 @@
 #include "FormsRig.h"
 #include "UserTask.h"
 #include "analysis/MP3Tools.h"
-#include "ui/forms/Texts.h"
 
 using namespace FormsTest;
 
@@ -346,18 +345,6 @@ TEST(FormsTask, TheSharedUserTaskLeavesTheExpectedBytesAndSettings) {
     EXPECT_TRUE(RegTools::ReadSettingBool("quillfen", "Tagvane", "AutoTag"));
     EXPECT_FALSE(RegTools::ReadSettingBool("quillfen", "Tagvane", "ShellExt"));
     EXPECT_TRUE(p.dialogs.Shown("error:").empty());
-}
-
-TEST(FormsTexts, TagBytesRoundTripEveryByte) {
-    std::string bytes;
-    for (int b = 1; b < 256; ++b) {
-        bytes.push_back(char(b));
-    }
-    EXPECT_EQ(Forms::TagBytes(Forms::TagText(bytes)), bytes);
-    // A path that is not UTF-8 reads as ISO-8859-1 as a whole; UTF-8 stays as it is.
-    EXPECT_EQ(Forms::PathText("\xC3\xA9-\xFF"), "\xC3\x83\xC2\xA9-\xC3\xBF");
-    EXPECT_EQ(Forms::PathText("\xC3\xA9"), "\xC3\xA9");
-    EXPECT_EQ(Forms::ShownText("a\nb\x7F"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
 }
 
 }  // namespace

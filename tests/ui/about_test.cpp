@@ -16,6 +16,9 @@
 #include "Version.h"
 #include "frmInfo.h"
 
+using QtUi::TForm4;
+using QtUi::TURLLabel;
+
 class AboutTest : public QObject {
     Q_OBJECT
 

@@ -24,6 +24,8 @@
 
 namespace MainTest {
 
+using namespace QtUi;
+
 // One MPEG-1 Layer III frame header: 128 kbit/s, 44.1 kHz, stereo, no CRC; frames of 417 bytes.
 inline QByteArray Frames(int count) {
     QByteArray frame(417, '\0');
@@ -180,7 +182,7 @@ inline std::string Bytes(const QString& path) { return QFile::encodeName(path).t
 #define MAIN_TEST_MAIN(TestClass)                   \
     int main(int argc, char** argv) {               \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen"); \
-        TApplication app(argc, argv);               \
+        QtUi::TApplication app(argc, argv);         \
         app.setAttribute(Qt::AA_Use96Dpi, true);    \
         TestClass tc;                               \
         QTEST_SET_MAIN_SOURCE_PATH                  \

@@ -252,6 +252,9 @@ void MainNavTest::unusualFileNamesShownAndSplit_data() {
                              << QByteArray("two\nlines") << QByteArray("x");
     QTest::newRow("tab and ISO-8859-1") << QByteArray("a\tb\xff") << "a" + mark + QString::fromUtf8("b\xc3\xbf.mp3")
                                         << QByteArray("a\tb\xff") << QByteArray();
+    // An overlong "/" (C0 AF) is no UTF-8: the name reads as ISO-8859-1, as tagvane-cli's JSON has it.
+    QTest::newRow("overlong slash") << QByteArray("over\xc0\xaflong") << QString::fromUtf8("over\xc3\x80\xc2\xaflong.mp3")
+                                    << QByteArray("over\xc0\xaflong") << QByteArray();
 }
 
 void MainNavTest::unusualFileNamesShownAndSplit() {

@@ -5,6 +5,7 @@
 #include "services/RegTools.h"
 #include "ui/forms/Desktop.h"
 #include "ui/forms/Guard.h"
+#include "ui/forms/Layout.h"
 #include "ui/forms/Main.h"
 #include "ui/forms/Settings.h"
 #include "ui/forms/Texts.h"
@@ -13,14 +14,6 @@
 namespace Forms {
 
 using namespace Settings;
-
-namespace {
-
-bool HasDigit(const std::string& text) {
-    return text.find_first_of("0123456789") != std::string::npos;
-}
-
-}  // namespace
 
 void TForm1::CheckListBox1ClickCheck() { CountChecked(); }
 
@@ -98,7 +91,7 @@ void TForm1::SaveTagToChecked() {
     filled.Title = TagBytes(Edit1->Text());
     filled.Artist = TagBytes(Edit2->Text());
     filled.Album = TagBytes(Edit3->Text());
-    filled.Year = HasDigit(MaskEdit1->Text()) ? TagBytes(MaskEdit1->Text()) : std::string();
+    filled.Year = YearHasDigit(MaskEdit1->Text()) ? TagBytes(MaskEdit1->Text()) : std::string();
     filled.Comment = TagBytes(Edit5->Text());
     filled.Genre = TagBytes(ComboBox1->Text());
     filled.Track = TagBytes(ComboBox2->Text());

@@ -2,28 +2,17 @@
 
 #include <stdexcept>
 
+#include "text/Text.h"
+#include "ui/forms/Layout.h"
+
 namespace Win32 {
 
 std::wstring Wide(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(std::size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
-    return wide;
+    const std::u16string units = Text::ToUtf16(text);
+    return std::wstring(units.begin(), units.end());
 }
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string utf8(std::size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), n, nullptr, nullptr);
-    return utf8;
-}
+std::string Utf8(const std::wstring& text) { return Text::FromUtf16(std::u16string(text.begin(), text.end())); }
 
 std::string WindowText(HWND hwnd) {
     std::wstring text(std::size_t(GetWindowTextLengthW(hwnd)) + 1, L'\0');
@@ -108,16 +97,9 @@ void TYearEdit::ClearYear() {
     Fire(OnChange);
 }
 
-bool TYearEdit::HalfFilled() const {
-    const std::string text = Text();
-    return !stored_ && text.find_first_of("0123456789") != std::string::npos &&
-           text.find(' ') != std::string::npos;
-}
+bool TYearEdit::HalfFilled() const { return !stored_ && Forms::YearHalfFilled(Text()); }
 
-std::string TYearEdit::InvalidText() const {
-    return "'" + Text() + "' is not a valid year. Fill all four positions with digits, or press "
-           "Escape to undo the change.";
-}
+std::string TYearEdit::InvalidText() const { return Forms::InvalidYearText(Text()); }
 
 void TYearEdit::CheckYear() {
     if (HalfFilled()) {

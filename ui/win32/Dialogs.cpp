@@ -177,8 +177,9 @@ std::string TSystem::ProgramPath() const {
 }
 
 std::string TSystem::ProgramFolder() const {
+    // Without its final separator, unless it is a drive's root ("C:\").
     const std::string folder = Forms::FolderPart(ProgramPath());
-    return folder.size() > 3 ? folder.substr(0, folder.size() - 1) : folder;
+    return Forms::HasParent(folder) ? folder.substr(0, folder.size() - 1) : folder;
 }
 
 std::string TSystem::WorkingFolder() const {
