@@ -262,8 +262,9 @@ TEST_F(Id3v2FixtureTest, PictureBeforeTheTextsIsNotRead) {
         }
         return std::nullopt;
     };
-    if (!readBytes()) {
-        GTEST_SKIP() << "no /proc/self/io on this system";
+    // Under Wine the file names the whole Wine process, whose own reads come and go.
+    if (TestUtil::Separator() != "/" || !readBytes()) {
+        GTEST_SKIP() << "the bytes a process reads are counted on Linux only (/proc/self/io)";
     }
     const std::string path = dir_.File("b_picture_first.mp3");
     long long before = *readBytes();
