@@ -464,7 +464,7 @@ std::int64_t V4FrameSize(TTagBytes& bytes, std::int64_t pos, const std::uint8_t*
     return plain;
 }
 
-// Walks the frames from pos to the tag's end, taking the fields of rule's frames.
+// Walks the frames from pos to the tag's end, taking the fields of the frames FieldOf names.
 void WalkFrames(TTagBytes& bytes, std::int64_t pos, int version, bool unsynchronised, TId3v2Tag& tag) {
     const int idSize = version == 2 ? 3 : 4;
     const int headerSize = version == 2 ? 6 : 10;

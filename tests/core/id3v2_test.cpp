@@ -25,8 +25,9 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // What each fixture gives: the fields as the ID3v1 block holds them (ISO-8859-1 bytes).
-// The texts are mutagen's decode of the file mapped by the rule; where mutagen cannot read a
-// file, or reads it otherwise, the comment says so.
+// The texts are mutagen's decode of the file, turned into ID3v1 bytes by hand (composed,
+// "?" outside ISO-8859-1, cut to the field); where mutagen cannot read a file, or reads it
+// otherwise, kMutagenDiffers says so.
 
 struct TExpected {
     const char* file;
@@ -115,7 +116,7 @@ const TExpected kExpected[] = {
     {"b_only_encoding_byte", R, 3, "", "x", "", "", "", "", "-"},
 };
 
-// Files whose decoded texts mutagen gives otherwise than the rule, and why.
+// Files whose decoded texts mutagen gives otherwise than this reader, and why.
 const std::set<std::string> kMutagenDiffers = {
     "b_v23_utf16_no_mark.mp3",   // a UTF-16 text without a mark: mutagen takes it little-endian
     "b_v24_list_marks.mp3",      // a value without a mark: mutagen takes it little-endian too,
