@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/Application.h"
-#include "ui/Dialogs.h"
-#include "ui/Main.h"
-#include "ui/frmInfo.h"
-#include "ui/frmOptions.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/QtDesktop.h"
+#include "ui/qt/MainForm.h"
+#include "ui/qt/InfoForm.h"
+#include "ui/qt/OptionsForm.h"
 
 int main(int argc, char** argv) {
     QtUi::TApplication app(argc, argv);

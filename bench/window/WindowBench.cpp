@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "ui/Application.h"
-#include "ui/Dialogs.h"
-#include "ui/Main.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/QtDesktop.h"
+#include "ui/qt/MainForm.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <utility>
 
-#include "ui/Dialogs.h"
-#include "ui/MainText.h"
+#include "ui/qt/QtDesktop.h"
+#include "ui/qt/MainText.h"
 #include "ui/forms/Desktop.h"
 
 class FakeDialogs : public Forms::IDialogs {

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "FakeDialogs.h"
-#include "ui/Application.h"
-#include "ui/Main.h"
-#include "ui/frmInfo.h"
-#include "ui/frmOptions.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/MainForm.h"
+#include "ui/qt/InfoForm.h"
+#include "ui/qt/OptionsForm.h"
 
 namespace MainTest {
 

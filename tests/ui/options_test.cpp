@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "FakeDialogs.h"
-#include "frmOptions.h"
+#include "ui/qt/OptionsForm.h"
 #include "services/RegTools.h"
 
 using QtUi::TForm3;

@@ -13,7 +13,7 @@
 #include "TestUtil.h"
 #include "services/RegTools.h"
 #include "ui/forms/Settings.h"
-#include "ui/win32/Dialogs.h"
+#include "ui/win32/Win32Desktop.h"
 #include "ui/win32/Forms.h"
 
 namespace {

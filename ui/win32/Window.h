@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ui/forms/Layout.h"
-#include "ui/win32/Controls.h"
+#include "ui/win32/Win32Controls.h"
 
 namespace Win32 {
 

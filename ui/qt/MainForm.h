@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/CheckListBox.h"
-#include "ui/QtControls.h"
+#include "ui/qt/CheckListBox.h"
+#include "ui/qt/QtControls.h"
 #include "ui/forms/Main.h"
-#include "ui/YearEdit.h"
-#include "ui/frmOptions.h"
+#include "ui/qt/YearEdit.h"
+#include "ui/qt/OptionsForm.h"
 
 class QComboBox;
 class QGroupBox;

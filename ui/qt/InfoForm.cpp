@@ -1,12 +1,12 @@
-#include "ui/frmInfo.h"
+#include "ui/qt/InfoForm.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <initializer_list>
 
-#include "ui/FormLook.h"
-#include "ui/MainText.h"
+#include "ui/qt/FormLook.h"
+#include "ui/qt/MainText.h"
 #include "ui/forms/Guard.h"
 
 // The pictures live in this static library's resources; the linker keeps them only when

@@ -1,4 +1,4 @@
-#include "ui/YearEdit.h"
+#include "ui/qt/YearEdit.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "ui/MainText.h"
+#include "ui/qt/MainText.h"
 #include "ui/forms/Desktop.h"
 #include "ui/forms/Layout.h"
 

@@ -1,4 +1,4 @@
-#include "ui/Dialogs.h"
+#include "ui/qt/QtDesktop.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -7,8 +7,8 @@
 #include <QProgressDialog>
 #include <QUrl>
 
-#include "ui/MainText.h"
-#include "ui/QtControls.h"
+#include "ui/qt/MainText.h"
+#include "ui/qt/QtControls.h"
 
 namespace QtUi {
 

@@ -1,5 +1,5 @@
 // The main window: built from its description, with the window's own events.
-#include "ui/Main.h"
+#include "ui/qt/MainForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,9 +11,9 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include "ui/FormLook.h"
-#include "ui/frmInfo.h"
-#include "ui/frmOptions.h"
+#include "ui/qt/FormLook.h"
+#include "ui/qt/InfoForm.h"
+#include "ui/qt/OptionsForm.h"
 
 namespace QtUi {
 

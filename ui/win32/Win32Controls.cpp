@@ -1,4 +1,4 @@
-#include "ui/win32/Controls.h"
+#include "ui/win32/Win32Controls.h"
 
 #include <stdexcept>
 

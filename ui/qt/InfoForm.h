@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QLabel>
 
-#include "ui/QtControls.h"
+#include "ui/qt/QtControls.h"
 #include "ui/forms/frmInfo.h"
 
 class QFrame;

@@ -1,4 +1,4 @@
-#include "ui/FormLook.h"
+#include "ui/qt/FormLook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,9 +17,9 @@
 #include <QStatusBar>
 #include <QValidator>
 
-#include "ui/CheckListBox.h"
-#include "ui/QtControls.h"
-#include "ui/YearEdit.h"
+#include "ui/qt/CheckListBox.h"
+#include "ui/qt/QtControls.h"
+#include "ui/qt/YearEdit.h"
 
 namespace QtUi {
 

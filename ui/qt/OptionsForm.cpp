@@ -1,4 +1,4 @@
-#include "ui/frmOptions.h"
+#include "ui/qt/OptionsForm.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/FormLook.h"
+#include "ui/qt/FormLook.h"
 
 namespace QtUi {
 

@@ -1,6 +1,6 @@
-#include "ui/Application.h"
+#include "ui/qt/Application.h"
 
-#include "ui/Dialogs.h"
+#include "ui/qt/QtDesktop.h"
 
 namespace QtUi {
 

@@ -1,4 +1,4 @@
-#include "ui/QtControls.h"
+#include "ui/qt/QtControls.h"
 
 #include <QCheckBox>
 #include <QCollator>
@@ -13,9 +13,9 @@
 #include <numeric>
 
 #include "platform/FolderSearch.h"
-#include "ui/CheckListBox.h"
-#include "ui/MainText.h"
-#include "ui/YearEdit.h"
+#include "ui/qt/CheckListBox.h"
+#include "ui/qt/MainText.h"
+#include "ui/qt/YearEdit.h"
 #include "ui/forms/Texts.h"
 
 namespace QtControls {
