@@ -10,6 +10,10 @@
 #include "ui/forms/Controls.h"
 #include "ui/forms/frmOptions.h"
 
+namespace MP3Tools {
+struct TTagData;
+}
+
 namespace Forms {
 
 class IDialogs;
@@ -143,6 +147,7 @@ private:
     void Connect();
     void ShowFileNameFields();
     void ShowMpegInfo();
+    MP3Tools::TTagData FieldsTag();
     void SetStatus(int panel, const std::string& text);
     void SetUpEnabled();
     void SelectQuietly(int row);
@@ -161,7 +166,9 @@ private:
     TForm1Host host_;
     TForm3* form3_ = nullptr;
     std::string openDialogFolder_;
-    int quiet_ = 0;  // >0 while the program fills or selects: no user handler runs
+    // >0 while the program sets a box's text, which fires OnChange as typing would: no user
+    // handler runs. Fills, selections and check marks fire nothing in any toolkit.
+    int quiet_ = 0;
     bool shown_ = false;
     bool activated_ = false;
 };
