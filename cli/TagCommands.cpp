@@ -9,16 +9,21 @@
 #include <set>
 #include <vector>
 
+#include "analysis/Id3v2.h"
 #include "analysis/MP3Tools.h"
 #include "cli/Commands.h"
 #include "cli/InOrder.h"
 #include "cli/Output.h"
+#include "platform/File.h"
 #include "platform/FolderSearch.h"
 #include "text/Ascii.h"
 #include "text/Text.h"
 
 namespace Cli {
 
+using MP3Tools::TId3v2State;
+using MP3Tools::TId3v2Tag;
+using MP3Tools::TId3v2Text;
 using MP3Tools::TTagData;
 
 namespace {
@@ -34,12 +39,99 @@ bool HoldsControlCharacter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
+// Both tags of one file, as tag shows them.
+struct TBothTags {
+    TTagData id3v1;
+    TId3v2Tag id3v2;
+};
+
+// An ID3v2 text as UTF-8: encoding-0 bytes read as ISO-8859-1.
+std::string Utf8Of(const TId3v2Text& text) { return text.Unicode ? text.Text : TagText(text.Text); }
+
+// The same for a row of text: control characters (a comment's line breaks) as U+FFFD, so
+// each field stays on its row.
+std::string RowText(const TId3v2Text& text) { return Text::ShownText(Utf8Of(text)); }
+
+std::string GenreName(std::uint8_t genre) {
+    return std::string(genre < MP3Tools::kGenreCount ? MP3Tools::GenreNames[genre]
+                                                     : MP3Tools::GenreNames[MP3Tools::kGenreCount - 1]);
+}
+
+std::string Joined(const std::vector<std::string_view>& names) {
+    std::string text;
+    for (std::string_view name : names) {
+        text += text.empty() ? "" : ", ";
+        text += name;
+    }
+    return text;
+}
+
+// The ID3v2 tag's rows after the ID3v1 rows; nothing for a file without one.
+void AppendPlainId3v2(std::string& out, const TBothTags& tags) {
+    const TId3v2Tag& tag = tags.id3v2;
+    if (tag.State == TId3v2State::None) {
+        return;
+    }
+    if (tag.State == TId3v2State::Unreadable) {
+        out += "  ID3v2.";
+        out += std::to_string(tag.Version);
+        out += ": unreadable\n";
+        return;
+    }
+    out += "  ID3v2." + std::to_string(tag.Version) + ":\n";
+    auto row = [&](const char* name, const std::string& value) {
+        out += name;
+        out += value;
+        out += '\n';
+    };
+    row("    Title:   ", RowText(tag.Title));
+    row("    Artist:  ", RowText(tag.Artist));
+    row("    Album:   ", RowText(tag.Album));
+    row("    Year:    ", tag.Year);
+    row("    Comment: ", RowText(tag.Comment));
+    row("    Genre:   ", GenreName(tag.Genre));
+    row("    Track:   ", tag.Track != 0 ? std::to_string(tag.Track) : std::string());
+    if (tags.id3v1.Present) {
+        std::string differs = Joined(MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag)));
+        row("    Differs: ", differs.empty() ? "nothing" : differs);
+    }
+}
+
+nlohmann::ordered_json JsonId3v2(const TBothTags& tags) {
+    const TId3v2Tag& tag = tags.id3v2;
+    if (tag.State == TId3v2State::None) {
+        return nullptr;
+    }
+    if (tag.State == TId3v2State::Unreadable) {
+        return {{"Error", "unreadable"}};
+    }
+    nlohmann::ordered_json object;
+    object["Version"] = "2." + std::to_string(tag.Version);
+    object["Title"] = Utf8Of(tag.Title);
+    object["Artist"] = Utf8Of(tag.Artist);
+    object["Album"] = Utf8Of(tag.Album);
+    object["Year"] = tag.Year;
+    object["Comment"] = Utf8Of(tag.Comment);
+    object["Track"] = tag.Track != 0 ? std::to_string(tag.Track) : std::string();
+    object["Genre"] = GenreName(tag.Genre);
+    if (tags.id3v1.Present) {
+        nlohmann::ordered_json differs = nlohmann::ordered_json::array();
+        for (std::string_view name : MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag))) {
+            differs.push_back(std::string(name));
+        }
+        object["Differs"] = std::move(differs);
+    }
+    return object;
+}
+
 // The file's name (the file system's bytes, as given) and its tag, a row per field.
-void AppendPlainTag(std::string& out, const std::string& path, const TTagData& tag) {
+void AppendPlainTag(std::string& out, const std::string& path, const TBothTags& tags) {
+    const TTagData& tag = tags.id3v1;
     out += path;
     out += '\n';
     if (!tag.Present) {
         out += "  no tag\n";
+        AppendPlainId3v2(out, tags);
         return;
     }
     // Control characters are marked as the window marks them, so a value holding a newline
@@ -56,10 +148,12 @@ void AppendPlainTag(std::string& out, const std::string& path, const TTagData& t
     row("  Comment: ", tag.Comment);
     row("  Genre:   ", tag.Genre);
     row("  Track:   ", tag.Track);
+    AppendPlainId3v2(out, tags);
 }
 
-// Adds the record's fields to the element that names the file.
-void JsonTag(nlohmann::ordered_json& object, const TTagData& tag) {
+// Adds the tags' fields to the element that names the file.
+void JsonTag(nlohmann::ordered_json& object, const TBothTags& tags) {
+    const TTagData& tag = tags.id3v1;
     object["Id"] = TagText(tag.Id);
     object["Title"] = TagText(tag.Title);
     object["Artist"] = TagText(tag.Artist);
@@ -69,12 +163,13 @@ void JsonTag(nlohmann::ordered_json& object, const TTagData& tag) {
     object["Genre"] = TagText(tag.Genre);
     object["Track"] = TagText(tag.Track);
     object["Present"] = tag.Present;
+    object["ID3v2"] = JsonId3v2(tags);
 }
 
-// Reads the tag of one file into tag; gives the reason when the file cannot be read.
-std::optional<std::string> ReadOne(const std::string& path, TTagData& tag) {
+// Reads the tags of one file; gives the reason when the file cannot be read.
+std::optional<std::string> ReadOne(const std::string& path, TBothTags& tags) {
     try {
-        if (!MP3Tools::ReadTagIfFile(tag, path)) {
+        if (!MP3Tools::ReadTagsIfFile(tags.id3v1, tags.id3v2, path)) {
             return OpenFailure(path);
         }
     } catch (const std::exception& e) {
@@ -178,7 +273,8 @@ struct TWritePlan {
 };
 
 // Reads the fields of the command line into plan; gives the problem of a usage error.
-std::optional<std::string> TakePlan(const TCommandLine& line, TWritePlan& plan) {
+// With fromId3v2 every field not given is set (from the file's ID3v2 tag).
+std::optional<std::string> TakePlan(const TCommandLine& line, TWritePlan& plan, bool fromId3v2) {
     for (const TField& field : kFields) {
         auto it = line.values.find(field.option);
         if (it == line.values.end()) {
@@ -228,7 +324,7 @@ std::optional<std::string> TakePlan(const TCommandLine& line, TWritePlan& plan) 
             start = end + 1;
         }
     }
-    if (plan.Empty()) {
+    if (plan.Empty() && !fromId3v2) {
         return std::string("no field to set or clear (an empty value keeps each file's own)");
     }
     return std::nullopt;
@@ -267,6 +363,25 @@ std::optional<std::string> NotMp3Reason(const std::string& path) {
 std::string NotWritable(bool clearReadOnly) {
     return clearReadOnly ? "cannot be made writable" : "read-only (use --clear-read-only)";
 }
+
+// --preserve-times: the file's access and modification times taken before a change and put
+// back after it.
+class TimesKept {
+public:
+    TimesKept(const std::string& path, bool keep) : path_(path) {
+        if (keep) {
+            times_ = Platform::ReadFileTimes(path);
+            wanted_ = true;
+        }
+    }
+    // False when the times were wanted but could not be read or set.
+    bool PutBack() const { return !wanted_ || (times_ && Platform::WriteFileTimes(path_, *times_)); }
+
+private:
+    const std::string& path_;
+    std::optional<Platform::TFileTimes> times_;
+    bool wanted_ = false;
+};
 
 // What became of one file in write or remove.
 struct TOutcome {
@@ -418,25 +533,36 @@ std::optional<std::string> WriteRefusal(const std::string& path, bool clearReadO
 
 int RunTag(const TCommandLine& line, TOutput& out) {
     std::optional<TFormat> format;
-    if (auto problem = TakeFormat<TTagData>(line, JsonTag, format)) {
+    if (auto problem = TakeFormat<TBothTags>(line, JsonTag, format)) {
         return UsageError("tag", *problem);
     }
-    return ShowEachFile<TTagData>(line.files, out, line.values.count("json") != 0, line.jobs, ReadOne, AppendPlainTag,
-                                  JsonTag, format ? &*format : nullptr);
+    return ShowEachFile<TBothTags>(line.files, out, line.values.count("json") != 0, line.jobs, ReadOne, AppendPlainTag,
+                                   JsonTag, format ? &*format : nullptr);
 }
 
 int RunWrite(const TCommandLine& line, TOutput& out) {
     TWritePlan plan;
-    if (auto problem = TakePlan(line, plan)) {
+    const bool fromId3v2 = line.values.count("from-id3v2") != 0;
+    if (auto problem = TakePlan(line, plan, fromId3v2)) {
         return UsageError("write", *problem);
     }
     const bool clearReadOnly = line.values.count("clear-read-only") != 0;
     const bool force = line.values.count("force") != 0;
     const bool strict = line.values.count("strict") != 0;
+    const bool preserveTimes = line.values.count("preserve-times") != 0;
     const TReportStyle style = StyleOf(line, "written");
+    // The file's own values: its ID3v1 tag, or its ID3v2 tag's with --from-id3v2 and for a
+    // file without an ID3v1 block; nothing when --from-id3v2 finds no readable ID3v2 tag.
+    auto own = [&](const TTagData& existing, const TId3v2Tag& tag) -> std::optional<TTagData> {
+        const bool readable = tag.State == TId3v2State::Readable;
+        if (fromId3v2 && !readable) {
+            return std::nullopt;
+        }
+        return fromId3v2 || (!existing.Present && readable) ? MP3Tools::Id3v2AsId3v1(tag) : existing;
+    };
     // The tag as it would be stored, and its warnings; --strict stops the write on any.
-    auto edit = [&](const TTagData& existing, TOutcome& outcome) {
-        const TTagData edited = plan.Edited(existing);
+    auto edit = [&](const TTagData& existing, const TTagData& ownValues, TOutcome& outcome) {
+        const TTagData edited = plan.Edited(ownValues);
         const TTagData stored = MP3Tools::StoredTag(edited);
         std::vector<std::string> warnings = WarningsOf(plan, edited, stored);
         if (strict && !warnings.empty()) {
@@ -447,7 +573,13 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
         outcome.after = stored;
         return edited;
     };
+    auto noId3v2 = [](TId3v2State state) {
+        return std::string(state == TId3v2State::Unreadable ? "ID3v2 tag unreadable, left unchanged"
+                                                             : "no ID3v2 tag, left unchanged");
+    };
     return ReportEachFile(line, out, style, [&](const std::string& path, TOutcome& outcome) {
+        // Taken before the first read, as the reads of this run count as its access.
+        TimesKept times(path, preserveTimes && !style.dryRun);
         if (auto refused = force ? std::nullopt : NotMp3Reason(path)) {
             outcome.failure = refused;
             return;
@@ -457,35 +589,56 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
                 return;
             }
             TTagData existing;
-            MP3Tools::ReadTagIfFile(existing, path);
-            edit(existing, outcome);
+            TId3v2Tag id3v2;
+            MP3Tools::ReadTagsIfFile(existing, id3v2, path);
+            std::optional<TTagData> ownValues = own(existing, id3v2);
+            if (!ownValues) {
+                outcome.failure = noId3v2(id3v2.State);
+                return;
+            }
+            edit(existing, *ownValues, outcome);
             // The file holds that tag already when it reads back the same from a "TAG" block.
             outcome.changed = !existing.Present || existing.Id != "TAG" || !Changes(existing, outcome.after).empty();
             return;
         }
-        auto result = MP3Tools::UpdateTag(
-            path, clearReadOnly, [&](const TTagData& existing) { return edit(existing, outcome); }, true);
+        TId3v2State id3v2 = TId3v2State::None;
+        auto result = MP3Tools::UpdateTagBesideId3v2(
+            path, clearReadOnly,
+            [&](const TTagData& existing, const TId3v2Tag& tag) -> std::optional<TTagData> {
+                id3v2 = tag.State;
+                std::optional<TTagData> ownValues = own(existing, tag);
+                return ownValues ? std::optional<TTagData>(edit(existing, *ownValues, outcome)) : std::nullopt;
+            },
+            true);
         if (result == MP3Tools::TUpdateResult::NoFile) {
             outcome.failure = OpenFailure(path);
         } else if (result == MP3Tools::TUpdateResult::NotWritable) {
             outcome.failure = NotWritable(clearReadOnly);
+        } else if (result == MP3Tools::TUpdateResult::Kept) {
+            outcome.failure = noId3v2(id3v2);
         }
         outcome.changed = result == MP3Tools::TUpdateResult::Written;
+        if (!times.PutBack() && !outcome.failure) {
+            outcome.failure = "written, but its times could not be put back";
+        }
     });
 }
 
 int RunRemove(const TCommandLine& line, TOutput& out) {
     const bool clearReadOnly = line.values.count("clear-read-only") != 0;
     const bool force = line.values.count("force") != 0;
+    const bool preserveTimes = line.values.count("preserve-times") != 0;
     const TReportStyle style = StyleOf(line, "removed");
     return ReportEachFile(line, out, style, [&](const std::string& path, TOutcome& outcome) {
+        TimesKept times(path, preserveTimes && !style.dryRun);
         if (auto refused = force ? std::nullopt : NotMp3Reason(path)) {
             outcome.failure = refused;
             return;
         }
         // TagPresent raises the open's own error for a path that names no file.
         if (!MP3Tools::TagPresent(path)) {
-            return;  // no tag to remove: unchanged
+            times.PutBack();  // the look counts as an access
+            return;           // no tag to remove: unchanged
         }
         MP3Tools::ReadTag(outcome.before, path);
         if (style.dryRun) {
@@ -497,6 +650,9 @@ int RunRemove(const TCommandLine& line, TOutput& out) {
         // file that still may not be written failed.
         if (MP3Tools::RemoveTag(path, clearReadOnly)) {
             outcome.changed = true;
+            if (!times.PutBack()) {
+                outcome.failure = "tag removed, but its times could not be put back";
+            }
         } else if (!MP3Tools::EnsureWritable(path, false)) {
             outcome.failure = NotWritable(clearReadOnly);
         }
