@@ -205,7 +205,11 @@ std::optional<std::string> ParseOptions(std::vector<std::string_view> args,
             name.resize(eq);
         }
         if (known(flags, name) && !value) {
-            line.values[name] = "";
+            // An option that may have a value (--from-name [PATTERN]) takes the next
+            // argument when it is a pattern; --number-tracks=5 takes its value after "=".
+            const bool pattern = known(valued, name) && i + 1 < args.size() &&
+                                 args[i + 1].find("%{") != std::string_view::npos;
+            line.values[name] = pattern ? std::string(args[++i]) : std::string();
         } else if (known(valued, name)) {
             if (!value) {
                 if (i + 1 >= args.size()) {

@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "                                          ID3v2 tag beside it\n"
     "  tagvane-cli write [--title T] [--artist A] [--album B] [--year Y] [--comment C]\n"
     "                    [--genre G] [--track N] [--clear FIELD[,FIELD...]]\n"
+    "                    [--number-tracks[=START]] [--from-name [PATTERN]]\n"
     "                    [--from-id3v2] [--preserve-times] [--clear-read-only]\n"
     "                    [--force] [--strict] [CHANGES] [FILES] FILE...\n"
     "                                          set the given fields; the others keep\n"
@@ -101,7 +102,8 @@ const std::vector<TCommand>& Commands() {
         {"write",
          "Usage: tagvane-cli write [--title T] [--artist A] [--album B] [--year Y]\n"
          "                         [--comment C] [--genre G] [--track N]\n"
-         "                         [--clear FIELD[,FIELD...]] [--from-id3v2]\n"
+         "                         [--clear FIELD[,FIELD...]] [--number-tracks[=START]]\n"
+         "                         [--from-name [PATTERN]] [--from-id3v2]\n"
          "                         [--preserve-times] [--clear-read-only] [--force]\n"
          "                         [--strict] [-n] [-v] [--json] [-r]\n"
          "                         [--files-from LIST [-0]] [--jobs N] FILE...\n"
@@ -111,6 +113,12 @@ const std::vector<TCommand>& Commands() {
          "--clear empties the fields named (title, artist, album, year, comment, genre,\n"
          "track); a field may not be both given and cleared. At least one field must be\n"
          "set or cleared.\n"
+         "--number-tracks numbers the files 1, 2, ... (=START: from START) in the order\n"
+         "given. --from-name PATTERN takes fields from each file's name without its\n"
+         "extension: %{title}, %{artist}, %{album}, %{year}, %{comment}, %{genre},\n"
+         "%{track} and literal text (\"%{track} - %{title}\"); a name that does not match\n"
+         "is named and left alone. --from-name alone splits \"Song - Artist\" as the\n"
+         "window does.\n"
          "--from-id3v2 takes every field not given from the file's ID3v2 tag (texts\n"
          "outside ISO-8859-1 as \"?\", cut to the ID3v1 widths); a file without a\n"
          "readable ID3v2 tag is left unchanged and fails. --preserve-times puts the\n"
@@ -129,9 +137,10 @@ const std::vector<TCommand>& Commands() {
          "-n (--dry-run) writes nothing and shows each file's fields that would change,\n"
          "old and new; -v (--verbose) lists each file as written, unchanged or skipped;\n"
          "--json gives either as one array with an object per file.\n",
-         {"title", "artist", "album", "year", "comment", "genre", "track", "clear", "jobs", "files-from"},
+         {"title", "artist", "album", "year", "comment", "genre", "track", "clear", "jobs", "files-from",
+          "number-tracks", "from-name"},
          {"clear-read-only", "from-id3v2", "preserve-times", "force", "recursive", "null", "dry-run", "verbose",
-          "json", "strict"},
+          "json", "strict", "number-tracks", "from-name"},
          true,
          RunWrite},
         {"remove",

@@ -3,9 +3,13 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <mutex>
 #include <optional>
+#include <regex>
 #include <set>
 #include <vector>
 
@@ -16,6 +20,8 @@
 #include "cli/Output.h"
 #include "platform/File.h"
 #include "platform/FolderSearch.h"
+#include "platform/PathStyle.h"
+#include "services/DirTools.h"
 #include "text/Ascii.h"
 #include "text/Text.h"
 
@@ -273,8 +279,9 @@ struct TWritePlan {
 };
 
 // Reads the fields of the command line into plan; gives the problem of a usage error.
-// With fromId3v2 every field not given is set (from the file's ID3v2 tag).
-std::optional<std::string> TakePlan(const TCommandLine& line, TWritePlan& plan, bool fromId3v2) {
+// With setElsewhere the fields are also set another way (--from-id3v2, --from-name,
+// --number-tracks), so none need be given.
+std::optional<std::string> TakePlan(const TCommandLine& line, TWritePlan& plan, bool setElsewhere) {
     for (const TField& field : kFields) {
         auto it = line.values.find(field.option);
         if (it == line.values.end()) {
@@ -324,7 +331,7 @@ std::optional<std::string> TakePlan(const TCommandLine& line, TWritePlan& plan, 
             start = end + 1;
         }
     }
-    if (plan.Empty() && !fromId3v2) {
+    if (plan.Empty() && !setElsewhere) {
         return std::string("no field to set or clear (an empty value keeps each file's own)");
     }
     return std::nullopt;
@@ -381,6 +388,130 @@ private:
     const std::string& path_;
     std::optional<Platform::TFileTimes> times_;
     bool wanted_ = false;
+};
+
+// --from-name: fields taken from each file's name (without its folder and extension), by a
+// pattern of literal text and %{FIELD} keys, or, without a pattern, by the window's rule for
+// a file without a tag: "Song - Artist" gives the title and the artist, any other name the
+// title.
+class TNamePattern {
+public:
+    // Reads the pattern; gives the problem to report as a usage error. An empty pattern is
+    // the window's rule.
+    std::optional<std::string> Parse(const std::string& pattern) {
+        if (pattern.empty()) {
+            return std::nullopt;
+        }
+        std::string expression;
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            if (pattern.compare(i, 2, "%{") == 0) {
+                const std::size_t end = pattern.find('}', i + 2);
+                const TField* field =
+                    end == std::string::npos ? nullptr : FieldNamed(std::string_view(pattern).substr(i + 2, end - i - 2));
+                if (field == nullptr) {
+                    return "--from-name takes %{title}, %{artist}, %{album}, %{year}, %{comment}, %{genre} and "
+                           "%{track} in its pattern, not '" + pattern.substr(i) + "'";
+                }
+                if (std::find(fields_.begin(), fields_.end(), field) != fields_.end()) {
+                    return std::string("--from-name: %{") + field->option + "} twice in the pattern";
+                }
+                fields_.push_back(field);
+                expression += "(.+?)";  // each key takes as little as the rest lets it
+                i = end;
+            } else {
+                if (std::strchr(".[]{}()\\*+?^$|", pattern[i]) != nullptr) {
+                    expression += '\\';
+                }
+                expression += pattern[i];
+            }
+        }
+        if (fields_.empty()) {
+            return std::string("--from-name: the pattern names no field");
+        }
+        matcher_.emplace(expression);
+        return std::nullopt;
+    }
+    // The fields the pattern sets (the window's rule: title and artist).
+    std::vector<const TField*> Fields() const { return fields_.empty() ? std::vector<const TField*>{&kFields[0], &kFields[1]} : fields_; }
+
+    // The values of the fields in path's name, as the name's text (UTF-8; a name that is
+    // not UTF-8 read as ISO-8859-1); empty when the name does not match.
+    std::optional<std::map<const TField*, std::string>> Match(const std::string& path) const {
+        const std::string name =
+            Text::PathText(DirTools::StripExtension(Text::FilePart(path, Platform::kFolderSeparator)));
+        std::map<const TField*, std::string> values;
+        if (!matcher_) {
+            const std::size_t split = name.find(" - ");
+            values[&kFields[0]] = name.substr(0, split);
+            values[&kFields[1]] = split == std::string::npos ? std::string() : name.substr(split + 3);
+            return values;
+        }
+        std::smatch match;
+        if (!std::regex_match(name, match, *matcher_)) {
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            values[fields_[i]] = match[i + 1].str();
+        }
+        return values;
+    }
+
+private:
+    std::vector<const TField*> fields_;
+    std::optional<std::regex> matcher_;
+};
+
+// Puts the values a file's name gives into plan, as the options' values go in; gives the
+// reason the file is left alone.
+std::optional<std::string> TakeNameValues(const std::map<const TField*, std::string>& values, TWritePlan& plan) {
+    for (const auto& [field, text] : values) {
+        if (HoldsControlCharacter(text)) {
+            return std::string("the name's ") + field->option + " holds a control character";
+        }
+        std::string value = TagBytes(text);
+        if (std::count(value.begin(), value.end(), '?') > std::count(text.begin(), text.end(), '?')) {
+            plan.replaced.insert(field);
+        }
+        if (field->option == std::string_view("track")) {
+            std::optional<std::string> track = ValidTrack(value);
+            if (!track || *track == "-") {
+                return "the name's track '" + text + "' is no number from 1 to 255";
+            }
+            value = *track;
+        } else if (field->option == std::string_view("genre")) {
+            std::optional<std::string> genre = ValidGenre(value);
+            if (!genre) {
+                return "the name's genre '" + text + "' is not in the table";
+            }
+            value = *genre;
+        }
+        plan.values[field] = value;
+    }
+    return std::nullopt;
+}
+
+// --number-tracks: the track of each file by its place among the files, from start. A file
+// named twice is worked on by one name after the other, in argument order, so its numbers
+// are taken in that order.
+class TTrackNumbers {
+public:
+    TTrackNumbers(const std::vector<std::string_view>& files, int start) {
+        int number = start;
+        for (std::string_view file : files) {
+            numbers_[std::string(file)].push_back(number++);
+        }
+    }
+    int Next(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::deque<int>& numbers = numbers_[path];
+        const int number = numbers.front();
+        numbers.pop_front();
+        return number;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::deque<int>> numbers_;
 };
 
 // What became of one file in write or remove.
@@ -540,11 +671,74 @@ int RunTag(const TCommandLine& line, TOutput& out) {
                                    JsonTag, format ? &*format : nullptr);
 }
 
+// Reads --number-tracks[=START] into start (empty without it); gives the problem to
+// report as a usage error.
+std::optional<std::string> TakeNumbering(const TCommandLine& line, const TWritePlan& plan, std::optional<int>& start) {
+    auto it = line.values.find("number-tracks");
+    if (it == line.values.end()) {
+        return std::nullopt;
+    }
+    const std::string& text = it->second;
+    std::optional<std::string> first = text.empty() ? std::optional<std::string>("1") : ValidTrack(text);
+    if (!first || *first == "-") {
+        return "--number-tracks takes a number from 1 to 255 to start from, not '" + text + "'";
+    }
+    start = std::stoi(*first);
+    const TField* track = FieldNamed("track");
+    if (plan.values.count(track) != 0 ||
+        std::find(plan.cleared.begin(), plan.cleared.end(), track) != plan.cleared.end()) {
+        return std::string("--number-tracks and --track (or --clear track) do not go together");
+    }
+    if (*start + static_cast<long long>(line.files.size()) - 1 > 255) {
+        return "--number-tracks: " + std::to_string(line.files.size()) + " files from " + std::to_string(*start) +
+               " go past track 255";
+    }
+    return std::nullopt;
+}
+
+// Reads --from-name [PATTERN] into pattern (empty without it); gives the problem to report
+// as a usage error.
+std::optional<std::string> TakeNamePattern(const TCommandLine& line, const TWritePlan& plan,
+                                           std::optional<TNamePattern>& pattern) {
+    auto it = line.values.find("from-name");
+    if (it == line.values.end()) {
+        return std::nullopt;
+    }
+    pattern.emplace();
+    if (auto problem = pattern->Parse(it->second)) {
+        return problem;
+    }
+    for (const TField* field : pattern->Fields()) {
+        if (plan.values.count(field) != 0 ||
+            std::find(plan.cleared.begin(), plan.cleared.end(), field) != plan.cleared.end()) {
+            return std::string("--") + field->option + " is both given and taken from the name";
+        }
+    }
+    if (line.values.count("number-tracks") != 0 &&
+        std::find(pattern->Fields().begin(), pattern->Fields().end(), FieldNamed("track")) != pattern->Fields().end()) {
+        return std::string("--number-tracks and %{track} in --from-name do not go together");
+    }
+    return std::nullopt;
+}
+
 int RunWrite(const TCommandLine& line, TOutput& out) {
     TWritePlan plan;
     const bool fromId3v2 = line.values.count("from-id3v2") != 0;
-    if (auto problem = TakePlan(line, plan, fromId3v2)) {
+    const bool perFile = line.values.count("number-tracks") != 0 || line.values.count("from-name") != 0;
+    if (auto problem = TakePlan(line, plan, fromId3v2 || perFile)) {
         return UsageError("write", *problem);
+    }
+    std::optional<int> firstTrack;
+    if (auto problem = TakeNumbering(line, plan, firstTrack)) {
+        return UsageError("write", *problem);
+    }
+    std::optional<TNamePattern> namePattern;
+    if (auto problem = TakeNamePattern(line, plan, namePattern)) {
+        return UsageError("write", *problem);
+    }
+    std::optional<TTrackNumbers> trackNumbers;
+    if (firstTrack) {
+        trackNumbers.emplace(line.files, *firstTrack);
     }
     const bool clearReadOnly = line.values.count("clear-read-only") != 0;
     const bool force = line.values.count("force") != 0;
@@ -561,10 +755,11 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
         return fromId3v2 || (!existing.Present && readable) ? MP3Tools::Id3v2AsId3v1(tag) : existing;
     };
     // The tag as it would be stored, and its warnings; --strict stops the write on any.
-    auto edit = [&](const TTagData& existing, const TTagData& ownValues, TOutcome& outcome) {
-        const TTagData edited = plan.Edited(ownValues);
+    auto edit = [&](const TTagData& existing, const TTagData& ownValues, const TWritePlan& filePlan,
+                    TOutcome& outcome) {
+        const TTagData edited = filePlan.Edited(ownValues);
         const TTagData stored = MP3Tools::StoredTag(edited);
-        std::vector<std::string> warnings = WarningsOf(plan, edited, stored);
+        std::vector<std::string> warnings = WarningsOf(filePlan, edited, stored);
         if (strict && !warnings.empty()) {
             throw TStrictStop{std::move(warnings)};
         }
@@ -580,6 +775,25 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
     return ReportEachFile(line, out, style, [&](const std::string& path, TOutcome& outcome) {
         // Taken before the first read, as the reads of this run count as its access.
         TimesKept times(path, preserveTimes && !style.dryRun);
+        // The plan of this file: the options' values, its number and its name's values.
+        std::optional<TWritePlan> ownPlan;
+        if (perFile) {
+            ownPlan = plan;
+            if (trackNumbers) {
+                ownPlan->values[FieldNamed("track")] = std::to_string(trackNumbers->Next(path));
+            }
+            if (namePattern) {
+                auto values = namePattern->Match(path);
+                if (!values) {
+                    outcome.failure = "the name does not match the --from-name pattern, left unchanged";
+                    return;
+                }
+                if ((outcome.failure = TakeNameValues(*values, *ownPlan))) {
+                    return;
+                }
+            }
+        }
+        const TWritePlan& filePlan = ownPlan ? *ownPlan : plan;
         if (auto refused = force ? std::nullopt : NotMp3Reason(path)) {
             outcome.failure = refused;
             return;
@@ -596,7 +810,7 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
                 outcome.failure = noId3v2(id3v2.State);
                 return;
             }
-            edit(existing, *ownValues, outcome);
+            edit(existing, *ownValues, filePlan, outcome);
             // The file holds that tag already when it reads back the same from a "TAG" block.
             outcome.changed = !existing.Present || existing.Id != "TAG" || !Changes(existing, outcome.after).empty();
             return;
@@ -607,7 +821,8 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
             [&](const TTagData& existing, const TId3v2Tag& tag) -> std::optional<TTagData> {
                 id3v2 = tag.State;
                 std::optional<TTagData> ownValues = own(existing, tag);
-                return ownValues ? std::optional<TTagData>(edit(existing, *ownValues, outcome)) : std::nullopt;
+                return ownValues ? std::optional<TTagData>(edit(existing, *ownValues, filePlan, outcome))
+                                 : std::nullopt;
             },
             true);
         if (result == MP3Tools::TUpdateResult::NoFile) {

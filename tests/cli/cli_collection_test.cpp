@@ -441,4 +441,42 @@ TEST(CliCollection, Templates) {
     });
 }
 
+TEST(CliCollection, NumbersAndNames) {
+    RunWorkflows({
+        {"--number-tracks numbers the files in the order given",
+         {"write", "--number-tracks", kUmlaut, kDeep, kIntro},
+         0,
+         {kUmlaut, kDeep, kIntro},
+         {},
+         {{kUmlaut, {{"track", "1"}}}, {kDeep, {{"track", "2"}}}, {kIntro, {{"track", "3"}, {"title", "Intro"}}}}},
+        {"--number-tracks=START after -r, in the window's order",
+         {"write", "-r", "--number-tracks=5", "Album One"},
+         0,
+         {kIntro, kUmlaut, kDeep,
+#ifndef _WIN32
+          kNewline
+#endif
+         },
+         {},
+         {{kIntro, {{"track", "5"}}}, {kUmlaut, {{"track", "6"}}}, {kDeep, {{"track", "7"}}}}},
+        {"numbers past 255", {"write", "--number-tracks=255", kIntro, kUmlaut}, 2, {}, {"past track 255"}},
+        {"numbers and a track", {"write", "--number-tracks", "--track", "3", kIntro}, 2, {}, {"do not go together"}},
+        {"--from-name PATTERN: a name that does not match is named and left alone; the same values write nothing",
+         {"write", "--from-name", "%{track} %{title}", kIntro, kUmlaut, "--", kDash},
+         1,
+         {kUmlaut},
+         {"-lead.mp3: the name does not match"},
+         {{kUmlaut, {{"track", "2"}, {"title", "Über Straße"}}}}},
+        {"--from-name alone splits \"Song - Artist\" as the window does",
+         {"write", "--from-name", "--album", "A", kDeep},
+         0,
+         {kDeep},
+         {},
+         {{kDeep, {{"title", "01 Deep"}, {"artist", ""}, {"album", "A"}}}}},
+        {"--from-name and the same field given", {"write", "--from-name", "%{title}", "--title", "x", kIntro}, 2, {},
+         {"taken from the name"}},
+        {"--from-name with an unknown key", {"write", "--from-name", "%{lyrics}", kIntro}, 2, {}, {"not '%{lyrics}'"}},
+    });
+}
+
 }  // namespace
