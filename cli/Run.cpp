@@ -36,6 +36,8 @@ constexpr const char* kUsage =
     "  tagvane-cli remove [--preserve-times] [--clear-read-only] [--force] [CHANGES]\n"
     "                     [FILES] FILE...\n"
     "                                          cut the ID3v1 tag off each file\n"
+    "  tagvane-cli rename [--force] [CHANGES] [FILES] PATTERN FILE...\n"
+    "                                          name each file from its tag\n"
     "  tagvane-cli genres                      list the genre names\n"
     "  tagvane-cli help COMMAND                the usage of one command\n"
     "  tagvane-cli COMMAND --help              the same\n"
@@ -158,6 +160,20 @@ const std::vector<TCommand>& Commands() {
          {"jobs", "files-from"},
          {"clear-read-only", "preserve-times", "force", "recursive", "null", "dry-run", "verbose", "json"}, true,
          RunRemove},
+        {"rename",
+         "Usage: tagvane-cli rename [--force] [-n] [-v] [--json] [-r] [--files-from LIST [-0]]\n"
+         "                          PATTERN FILE...\n"
+         "Gives each file a name from its ID3v1 tag: PATTERN is literal text and the keys\n"
+         "%{title}, %{artist}, %{album}, %{year}, %{comment}, %{genre} and %{track}\n"
+         "(%{track:02} pads with zeros to two digits), such as \"%{track:02} %{title}\".\n"
+         "The file stays in its folder unless PATTERN holds \"/\", and keeps its\n"
+         "extension. A character a file name cannot hold becomes \"_\". An existing file\n"
+         "is never replaced (the file is named as failed); when two files would get the\n"
+         "same name, nothing is renamed. A file without a tag is left alone.\n"
+         "-n (--dry-run) renames nothing and shows each old and new name; -v (--verbose)\n"
+         "lists each file as renamed, unchanged or skipped; --json gives either as one\n"
+         "array.\n",
+         {"files-from"}, {"force", "recursive", "null", "dry-run", "verbose", "json"}, true, RunRename},
         {"genres",
          "Usage: tagvane-cli genres\n"
          "The genre table, one genre a line: its genre byte, a tab and its name.\n",

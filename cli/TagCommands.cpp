@@ -1,4 +1,4 @@
-// tag, write, remove and genres.
+// tag, write, remove, rename and genres.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -660,6 +660,92 @@ std::optional<std::string> WriteRefusal(const std::string& path, bool clearReadO
     return writable ? std::nullopt : std::optional<std::string>(NotWritable(clearReadOnly));
 }
 
+// rename: a new name for each file from its tag, by a pattern of literal text and
+// %{FIELD} or %{FIELD:0N} keys (the value padded with zeros to N characters).
+class TNameTemplate {
+public:
+    // Reads the pattern; gives the problem to report as a usage error.
+    std::optional<std::string> Parse(const std::string& pattern) {
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            if (pattern.compare(i, 2, "%{") != 0) {
+                if (parts_.empty() || parts_.back().field != nullptr) {
+                    parts_.push_back({});
+                }
+                parts_.back().text += pattern[i];
+                continue;
+            }
+            const std::size_t end = pattern.find('}', i + 2);
+            std::string_view key =
+                end == std::string::npos ? std::string_view() : std::string_view(pattern).substr(i + 2, end - i - 2);
+            TPart part;
+            if (const std::size_t colon = key.find(':'); colon != std::string_view::npos) {
+                const std::string_view width = key.substr(colon + 1);
+                if (width.size() < 2 || width.size() > 3 || width[0] != '0' ||
+                    !std::all_of(width.begin() + 1, width.end(), [](unsigned char c) { return std::isdigit(c); })) {
+                    return "rename: a key's width is written ':0N', as in %{track:02}, not '" + std::string(width) + "'";
+                }
+                part.width = static_cast<std::size_t>(std::stoi(std::string(width.substr(1))));
+                key = key.substr(0, colon);
+            }
+            part.field = FieldNamed(key);
+            if (part.field == nullptr) {
+                return "rename takes %{title}, %{artist}, %{album}, %{year}, %{comment}, %{genre} and %{track} in "
+                       "its pattern, not '" + pattern.substr(i) + "'";
+            }
+            parts_.push_back(part);
+            i = end;
+        }
+        if (std::none_of(parts_.begin(), parts_.end(), [](const TPart& part) { return part.field != nullptr; })) {
+            return std::string("rename: the pattern names no field");
+        }
+        return std::nullopt;
+    }
+
+    // The new path of the file at path with tag: in the file's folder (a "/" of the pattern
+    // goes down into a folder), its extension kept. A character a file name cannot hold
+    // becomes "_", and so does a part of the path that would be empty, "." or "..".
+    std::string NewPath(const std::string& path, const TTagData& tag) const {
+        std::string name;
+        for (const TPart& part : parts_) {
+            if (part.field == nullptr) {
+                name += part.text;
+                continue;
+            }
+            std::string value = TagText(part.field->get(tag));
+            for (char& c : value) {
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr) {
+                    c = '_';
+                }
+            }
+            if (value.size() < part.width) {
+                value.insert(0, part.width - value.size(), '0');
+            }
+            name += value;
+        }
+        std::string safe;
+        for (std::size_t start = 0; start <= name.size();) {
+            const std::size_t end = std::min(name.find('/', start), name.size());
+            std::string piece = name.substr(start, end - start);
+            if (piece.empty() || piece == "." || piece == "..") {
+                piece = "_";
+            }
+            safe += (safe.empty() ? "" : "/") + piece;
+            start = end + 1;
+        }
+        const std::string file = Text::FilePart(path, Platform::kFolderSeparator);
+        const std::string stem = DirTools::StripExtension(file);
+        return Text::FolderPart(path, Platform::kFolderSeparator) + safe + file.substr(stem.size());
+    }
+
+private:
+    struct TPart {
+        const TField* field = nullptr;  // none: literal text
+        std::string text;
+        std::size_t width = 0;
+    };
+    std::vector<TPart> parts_;
+};
+
 }  // namespace
 
 int RunTag(const TCommandLine& line, TOutput& out) {
@@ -872,6 +958,95 @@ int RunRemove(const TCommandLine& line, TOutput& out) {
             outcome.failure = NotWritable(clearReadOnly);
         }
     });
+}
+
+int RunRename(const TCommandLine& line, TOutput& out) {
+    if (line.files.empty()) {
+        return UsageError("rename", "no PATTERN given");
+    }
+    TNameTemplate pattern;
+    if (auto problem = pattern.Parse(std::string(line.files.front()))) {
+        return UsageError("rename", *problem);
+    }
+    const bool force = line.values.count("force") != 0;
+    const TReportStyle style = StyleOf(line, "renamed");
+    // First every new name, so that a run whose names clash renames nothing.
+    struct TMove {
+        std::string from;
+        std::string to;
+        std::optional<std::string> failure;
+    };
+    std::vector<TMove> moves;
+    std::map<std::string, std::size_t> taken;  // new name -> the move that takes it
+    int status = kExitOk;
+    for (std::size_t i = 1; i < line.files.size(); ++i) {
+        TMove move{std::string(line.files[i]), {}, {}};
+        try {
+            TTagData tag;
+            if (auto refused = force ? std::nullopt : NotMp3Reason(move.from)) {
+                move.failure = refused;
+            } else if (!MP3Tools::ReadTagIfFile(tag, move.from)) {
+                move.failure = OpenFailure(move.from);
+            } else if (!tag.Present) {
+                move.failure = "no tag to name it by, left alone";
+            } else {
+                move.to = pattern.NewPath(move.from, tag);
+            }
+        } catch (const std::exception& error) {
+            move.failure = ReasonOf(error);
+        }
+        if (!move.failure && move.to != move.from) {
+            auto [it, fresh] = taken.try_emplace(move.to, moves.size());
+            if (!fresh && moves[it->second].from != move.from) {
+                std::fprintf(stderr, "tagvane-cli: %s and %s would both be named %s: nothing renamed\n",
+                             moves[it->second].from.c_str(), move.from.c_str(), move.to.c_str());
+                status = kExitFileFailed;
+            }
+        }
+        moves.push_back(std::move(move));
+    }
+    if (status != kExitOk) {
+        return status;
+    }
+    TJsonArrayOutput array(out);
+    for (TMove& move : moves) {
+        const bool unchanged = !move.failure && move.to == move.from;
+        if (!move.failure && !unchanged && !style.dryRun) {
+            try {
+                Platform::MakeFolders(Platform::ParentFolder(move.to));
+                Platform::RenameWithoutReplacing(move.from, move.to);
+            } catch (const Platform::EFileError& error) {
+                move.failure = Platform::FileExists(move.to) ? "would replace " + move.to + ", left alone"
+                                                             : ReasonOf(error);
+            }
+        }
+        if (move.failure) {
+            ReportFailure(move.from, *move.failure);
+            status = kExitFileFailed;
+        }
+        const std::string state = move.failure  ? "skipped"
+                                  : unchanged    ? "unchanged"
+                                  : style.dryRun ? "would be renamed"
+                                                 : "renamed";
+        if (style.json) {
+            nlohmann::ordered_json element{{"path", Text::PathText(move.from)}, {"result", state}};
+            if (!move.to.empty()) {
+                element["new"] = Text::PathText(move.to);
+            }
+            if (move.failure) {
+                element["error"] = *move.failure;
+            }
+            std::string text;
+            TJsonArrayOutput::AppendLayout(text, element);
+            array.Add(text);
+        } else if (style.dryRun || style.verbose) {
+            out.Add(state + ": " + move.from + (move.failure || unchanged ? "" : " \u2192 " + move.to) + "\n");
+        }
+    }
+    if (style.json) {
+        array.Close();
+    }
+    return status;
 }
 
 int RunGenres(const TCommandLine&, TOutput& out) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -381,6 +382,36 @@ std::optional<std::string> FileIdentity(const std::string& path) {
         return std::nullopt;
     }
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+void RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        throw EFileError(errno, from, "Cannot rename");
+    }
+    // A file system without the flag: a second link, which is never made over a name that
+    // is taken, and the old name taken off.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        if (::unlink(from.c_str()) != 0) {
+            const int code = errno;
+            ::unlink(to.c_str());
+            throw EFileError(code, from, "Cannot rename");
+        }
+        return;
+    }
+    if (errno == EEXIST || (errno != EPERM && errno != EOPNOTSUPP)) {
+        throw EFileError(errno, from, "Cannot rename");
+    }
+    // Nor links (FAT): a look, then the rename.
+    struct stat status {};
+    if (::lstat(to.c_str(), &status) == 0) {
+        throw EFileError(EEXIST, from, "Cannot rename");
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        throw EFileError(errno, from, "Cannot rename");
+    }
 }
 
 bool RemoveFile(const std::string& path) noexcept {

@@ -132,6 +132,11 @@ void WriteFileReplacing(const std::string& folder, const std::string& name, cons
 // drive or not) and two links give the same identity. Empty when the path cannot be looked up.
 std::optional<std::string> FileIdentity(const std::string& path);
 
+// Gives the file at from the name to (a path on the same file system), never over anything
+// already there. Raises EFileError naming from: "Cannot rename: File exists" when to is
+// taken (on Windows the system's own message for it).
+void RenameWithoutReplacing(const std::string& from, const std::string& to);
+
 // Deletes a file; false when it could not be deleted (a missing file counts as deleted).
 bool RemoveFile(const std::string& path) noexcept;
 

@@ -415,6 +415,13 @@ std::optional<std::string> FileIdentity(const std::string& path) {
     return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(index);
 }
 
+void RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING a name that is taken fails the move.
+    if (::MoveFileExW(Win::WidePath(from).c_str(), Win::WidePath(to).c_str(), 0) == 0) {
+        throw EFileError(static_cast<int>(::GetLastError()), from, "Cannot rename");
+    }
+}
+
 bool RemoveFile(const std::string& path) noexcept {
     return ::DeleteFileW(Win::WidePath(path).c_str()) != 0 || ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
