@@ -116,8 +116,9 @@ bool CanMakeWritable(const std::string& path);
 // Opens the file with the desktop's default application. Never raises or reports.
 void PlayFile(const std::string& path);
 
-// What UpdateTag did. Unchanged only with skipSame: the file's block already held the bytes.
-enum class TUpdateResult { Written, NoFile, NotWritable, Unchanged };
+// What UpdateTag did. Kept: the file was there and writable but its edit asked for no
+// write. Unchanged, only with skipSame: the file's block already held the very bytes.
+enum class TUpdateResult { Written, NoFile, NotWritable, Kept, Unchanged };
 // Reads the file's tag (the empty record when it has none), passes it to edit, and writes
 // what edit gives back, all through one open. NoFile and NotWritable write nothing; errors
 // as ReadTag and WriteTag raise them, and an error that edit raises, with nothing written.

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "analysis/MP3Tools.h"
+#include "analysis/Id3v2.h"
 #include "analysis/TagBlock.h"
 #include "platform/Document.h"
 #include "platform/File.h"
@@ -209,6 +210,51 @@ void PlayFile(const std::string& path) {
     }
 }
 
+bool ReadTagsIfFile(TTagData& tag, TId3v2Tag& id3v2, const std::string& path) {
+    ClearTag(tag);
+    id3v2 = TId3v2Tag{};
+    std::optional<TFile> file;
+    try {
+        file.emplace(path, TFile::Access::Read);
+    } catch (const EFileError& error) {
+        if (NoFile(error)) {
+            return false;
+        }
+        throw;
+    }
+    id3v2 = ReadId3v2Tag(*file);
+    if (std::optional<TTagBlock> block = StoredBlockUnlocked(*file)) {
+        DecodeTagBlock(*block, tag);
+    }
+    file->Close();
+    return true;
+}
+
+TUpdateResult UpdateTagBesideId3v2(
+    const std::string& path, bool ClearReadOnly,
+    const std::function<std::optional<TTagData>(const TTagData&, const TId3v2Tag&)>& edit, bool skipSame) {
+    TUpdateResult why = TUpdateResult::Written;
+    std::optional<TLockedFile> locked = OpenLocked(path, ClearReadOnly, why);
+    if (!locked) {
+        return why;
+    }
+    TTagData existing;
+    if (locked->block) {
+        DecodeTagBlock(*locked->block, existing);
+    }
+    std::optional<TTagData> edited = edit(existing, ReadId3v2Tag(locked->file));
+    if (!edited) {
+        locked->file.Close();
+        return TUpdateResult::Kept;
+    }
+    if (skipSame && locked->block && EncodeTagBlock(*edited) == *locked->block) {
+        locked->file.Close();
+        return TUpdateResult::Unchanged;
+    }
+    WriteBlock(*locked, *edited);
+    return TUpdateResult::Written;
+}
+
 TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly,
                         const std::function<TTagData(const TTagData&)>& edit, bool skipSame) {
     TUpdateResult why = TUpdateResult::Written;
@@ -222,6 +268,7 @@ TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly,
     }
     const TTagData edited = edit(existing);
     if (skipSame && locked->block && EncodeTagBlock(edited) == *locked->block) {
+        locked->file.Close();
         return TUpdateResult::Unchanged;
     }
     WriteBlock(*locked, edited);

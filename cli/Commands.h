@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +31,12 @@ int RunInfo(const TCommandLine& line, TOutput& out);    // info [--json] [--jobs
 int RunTag(const TCommandLine& line, TOutput& out);     // tag [--json] [--jobs N] FILE...
 int RunWrite(const TCommandLine& line, TOutput& out);   // write [options] FILE...
 int RunRemove(const TCommandLine& line, TOutput& out);  // remove [--clear-read-only] [--jobs N] FILE...
+int RunRename(const TCommandLine& line, TOutput& out);  // rename [options] PATTERN FILE...
 int RunGenres(const TCommandLine& line, TOutput& out);  // genres
-int RunRename(const TCommandLine& line, TOutput& out);  // rename [--dry-run [--json]] PATTERN FILE...
+
+// Why a file is not to be changed as an MP3 file (write, remove, rename), if it is not: a
+// name not ending in ".mp3" counts only when MPEG audio is found in it.
+std::optional<std::string> NotMp3Reason(const std::string& path);
 
 // The whole program: the arguments after the program's name, which must outlive the call;
 // gives the exit status.

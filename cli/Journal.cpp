@@ -131,9 +131,12 @@ std::string ReadWhole(const std::string& path) {
     return text;
 }
 
+// Sets the modification time back; the access time stays as it is now.
 void SetTime(const std::string& path, std::int64_t time) {
-    std::error_code error;
-    fs::last_write_time(PathOf(path), fs::file_time_type(fs::file_time_type::duration(time)), error);
+    if (std::optional<Platform::TFileTimes> times = Platform::ReadFileTimes(path)) {
+        times->modification = time;
+        Platform::WriteFileTimes(path, *times);
+    }
 }
 
 // Puts one file back as it was before the run; gives the reason when it is left alone.
@@ -182,16 +185,15 @@ std::optional<std::string> PutBack(const nlohmann::json& entry) {
 
 TFileMark MarkOf(const std::string& path) {
     TFileMark mark;
-    std::error_code error;
-    const auto time = fs::last_write_time(PathOf(path), error);
-    if (error) {
+    const std::optional<Platform::TFileTimes> times = Platform::ReadFileTimes(path);
+    if (!times) {
         return mark;
     }
     try {
         Platform::TFile file(path, Platform::TFile::Access::Read);
         mark.exists = true;
         mark.size = file.SizeAtOpen();
-        mark.time = time.time_since_epoch().count();
+        mark.time = times->modification;
         if (mark.size >= static_cast<std::int64_t>(kBlockSize)) {
             std::string block(kBlockSize, '\0');
             file.ReadExact(mark.size - kBlockSize, block.data(), kBlockSize);
@@ -206,7 +208,34 @@ TFileMark MarkOf(const std::string& path) {
 }
 
 TJournal::TJournal(std::string command, const TCommandLine& line)
-    : on_(line.values.count("dry-run") == 0 && line.values.count("no-journal") == 0), command_(std::move(command)) {}
+    : on_(line.values.count("dry-run") == 0 && line.values.count("no-journal") == 0),
+      keepAccess_(line.values.count("preserve-times") != 0),
+      command_(std::move(command)) {}
+
+TFileMark TJournal::Mark(const std::string& path) const {
+    // With --preserve-times the journal's reads are no access of the run either.
+    const std::optional<Platform::TFileTimes> times = keepAccess_ ? Platform::ReadFileTimes(path) : std::nullopt;
+    TFileMark mark = MarkOf(path);
+    if (times) {
+        Platform::WriteFileTimes(path, *times);
+    }
+    return mark;
+}
+
+void TJournal::SaveOrStop() {
+    if (entries_.empty()) {
+        return;  // no file that could be marked: nothing to put back
+    }
+    try {
+        Save();
+    } catch (const std::exception& error) {
+        // The run goes on without one: a state folder that cannot be written must not stop
+        // every write.
+        std::fprintf(stderr, "tagvane-cli: warning: no journal of this run, undo cannot put it back (%s)\n",
+                     error.what());
+        on_ = false;
+    }
+}
 
 void TJournal::Before(const std::vector<std::string_view>& files) {
     if (!on_) {
@@ -215,12 +244,12 @@ void TJournal::Before(const std::vector<std::string_view>& files) {
     for (std::string_view file : files) {
         TEntry entry;
         entry.path = std::string(file);
-        entry.before = MarkOf(entry.path);
+        entry.before = Mark(entry.path);
         if (entry.before.exists) {
             entries_.push_back(std::move(entry));
         }
     }
-    Save();
+    SaveOrStop();
 }
 
 void TJournal::BeforeRenames(const std::vector<std::pair<std::string, std::string>>& renames) {
@@ -231,18 +260,18 @@ void TJournal::BeforeRenames(const std::vector<std::pair<std::string, std::strin
         TEntry entry;
         entry.path = to;
         entry.from = from;
-        entry.before = MarkOf(from);
+        entry.before = Mark(from);
         entries_.push_back(std::move(entry));
     }
-    Save();
+    SaveOrStop();
 }
 
 void TJournal::Finish() {
     if (!on_ || run_.empty()) {
         return;
     }
-    std::erase_if(entries_, [](TEntry& entry) {
-        entry.after = MarkOf(entry.path);
+    std::erase_if(entries_, [this](TEntry& entry) {
+        entry.after = Mark(entry.path);
         // A rename done leaves the file under its new name with its marks; a write changes them.
         return entry.from.empty() ? entry.after == entry.before || !entry.after.exists
                                   : !entry.after.exists || Platform::FileExists(entry.from);
@@ -251,7 +280,7 @@ void TJournal::Finish() {
         Platform::RemoveFile(JournalPath(run_));
         return;
     }
-    Save();
+    SaveOrStop();
 }
 
 void TJournal::Save() const {

@@ -21,7 +21,7 @@ inline constexpr std::size_t kKeptRuns = 20;
 struct TFileMark {
     bool exists = false;
     std::int64_t size = 0;
-    std::int64_t time = 0;  // the modification time in the file system clock's ticks
+    std::int64_t time = 0;  // the modification time, in the system's units (TFileTimes)
     std::optional<std::string> block;
 
     bool operator==(const TFileMark&) const = default;
@@ -52,8 +52,12 @@ private:
         std::optional<std::string> oldId3v2;
     };
     void Save() const;
+    // Save, or a warning and no journal for the rest of the run when it cannot be written.
+    void SaveOrStop();
+    TFileMark Mark(const std::string& path) const;
 
     bool on_;
+    bool keepAccess_;  // --preserve-times: the journal's reads put the access time back
     std::string command_;
     std::string run_;
     std::vector<TEntry> entries_;

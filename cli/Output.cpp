@@ -72,12 +72,15 @@ int TOutput::Finish(int status) {
 
 void TJsonArrayOutput::AppendLayout(std::string& text, const nlohmann::ordered_json& element) {
     const std::string dump = element.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    for (char c : dump) {
-        text += c;
-        if (c == '\n') {
-            text += "  ";
-        }
+    // A line at a time: each line break gains the array's indent.
+    text.reserve(text.size() + dump.size() + dump.size() / 8);
+    std::size_t start = 0;
+    for (std::size_t end = dump.find('\n'); end != std::string::npos; end = dump.find('\n', start)) {
+        text.append(dump, start, end + 1 - start);
+        text += "  ";
+        start = end + 1;
     }
+    text.append(dump, start, std::string::npos);
 }
 
 void TJsonArrayOutput::Add(const std::string& laidOut) {
@@ -202,7 +205,11 @@ std::optional<std::string> ParseOptions(std::vector<std::string_view> args,
             name.resize(eq);
         }
         if (known(flags, name) && !value) {
-            line.values[name] = "";
+            // An option that may have a value (--from-name [PATTERN]) takes the next
+            // argument when it is a pattern; --number-tracks=5 takes its value after "=".
+            const bool pattern = known(valued, name) && i + 1 < args.size() &&
+                                 args[i + 1].find("%{") != std::string_view::npos;
+            line.values[name] = pattern ? std::string(args[++i]) : std::string();
         } else if (known(valued, name)) {
             if (!value) {
                 if (i + 1 >= args.size()) {

@@ -14,6 +14,7 @@
 #include "cli/Journal.h"
 #include "cli/Output.h"
 #include "platform/File.h"
+#include "platform/FolderSearch.h"
 #include "text/Ascii.h"
 #include "text/Text.h"
 
@@ -72,10 +73,6 @@ std::string Sanitized(std::string text) {
             c = '_';
         }
     }
-    // A value of dots alone would name the folder itself or its parent.
-    if (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c == '.'; })) {
-        std::fill(text.begin(), text.end(), '_');
-    }
     return text;
 }
 
@@ -127,14 +124,14 @@ struct TRename {
 };
 
 // A rename pattern: literal text and the keys %{title}, %{artist}, %{album}, %{year},
-// %{track}, %{comment}, %{genre} (in any letter case; %{track:02} pads with zeros), and %%.
+// %{track}, %{comment}, %{genre} (in any letter case; %{track:02} pads with zeros).
 class TRenamePattern {
 public:
     // Gives the problem to report as a usage error, if any.
     std::optional<std::string> Parse(std::string_view pattern);
     // The name (without the extension) the pattern gives for tag, relative to the file's
-    // folder; gives the reason when it gives none.
-    std::optional<std::string> NameFor(const TTagData& tag, std::string& name) const;
+    // folder.
+    std::string NameFor(const TTagData& tag) const;
 
 private:
     std::vector<TPiece> pieces_;
@@ -144,20 +141,6 @@ private:
 
 std::optional<std::string> TRenamePattern::Parse(std::string_view pattern) {
     pieces_.clear();
-    if (pattern.empty()) {
-        return std::string("the pattern is empty");
-    }
-#ifdef _WIN32
-    const bool drive = pattern.find(':') == 1;
-#else
-    const bool drive = false;
-#endif
-    if (kSeparators.find(pattern.front()) != std::string_view::npos || drive) {
-        return std::string("the pattern names a place beside each file, not from the root");
-    }
-    if (kSeparators.find(pattern.back()) != std::string_view::npos) {
-        return std::string("the pattern ends in a folder separator");
-    }
     std::string literal;
     auto endLiteral = [&] {
         if (!literal.empty()) {
@@ -167,69 +150,64 @@ std::optional<std::string> TRenamePattern::Parse(std::string_view pattern) {
     };
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];
-        if (c != '%') {
+        if (pattern.substr(i, 2) != "%{") {
             // The pattern's own folder separators stay; anything else a name cannot hold is "_".
             const bool separator = kSeparators.find(c) != std::string_view::npos;
             literal += separator ? kSeparator : (ForbiddenInName(static_cast<unsigned char>(c)) ? '_' : c);
             continue;
         }
-        if (pattern.substr(i, 2) == "%%") {
-            literal += '%';
-            ++i;
-            continue;
-        }
         const std::size_t close = pattern.find('}', i);
-        if (pattern.substr(i, 2) != "%{" || close == std::string_view::npos) {
-            return "a '%' in the pattern begins %{KEY} or %%: '" + std::string(pattern.substr(i)) + "'";
-        }
-        std::string_view inside = pattern.substr(i + 2, close - i - 2);
+        std::string_view inside =
+            close == std::string_view::npos ? std::string_view() : pattern.substr(i + 2, close - i - 2);
         std::size_t width = 0;
         if (const std::size_t colon = inside.find(':'); colon != std::string_view::npos) {
             const std::string_view digits = inside.substr(colon + 1);
             inside = inside.substr(0, colon);
             if (digits.size() < 2 || digits.size() > 3 || digits[0] != '0' ||
-                !std::all_of(digits.begin(), digits.end(), [](unsigned char d) { return std::isdigit(d); }) ||
-                !Text::SameIgnoringAsciiCase(inside, "track")) {
-                return "only %{track} takes a width, as %{track:02}: '%{" + std::string(pattern.substr(i + 2, close - i - 2)) +
-                       "}'";
+                !std::all_of(digits.begin(), digits.end(), [](unsigned char d) { return std::isdigit(d); })) {
+                return "rename: a key's width is written ':0N', as in %{track:02}, not '" + std::string(digits) + "'";
             }
             width = std::stoul(std::string(digits.substr(1)));
         }
         const TKey* key = nullptr;
         for (const TKey& candidate : Keys()) {
-            if (Text::SameIgnoringAsciiCase(candidate.name, inside)) {
+            if (close != std::string_view::npos && Text::SameIgnoringAsciiCase(candidate.name, inside)) {
                 key = &candidate;
             }
         }
         if (key == nullptr) {
-            return "unknown key '%{" + std::string(inside) +
-                   "}' (the keys: title, artist, album, year, track, comment, genre)";
+            return "rename takes %{title}, %{artist}, %{album}, %{year}, %{comment}, %{genre} and %{track} in its "
+                   "pattern, not '" + std::string(pattern.substr(i)) + "'";
         }
         endLiteral();
         pieces_.push_back({"", key, width});
         i = close;
     }
     endLiteral();
+    if (std::none_of(pieces_.begin(), pieces_.end(), [](const TPiece& piece) { return piece.key != nullptr; })) {
+        return std::string("rename: the pattern names no field");
+    }
     return std::nullopt;
 }
 
-std::optional<std::string> TRenamePattern::NameFor(const TTagData& tag, std::string& name) const {
-    name.clear();
+std::string TRenamePattern::NameFor(const TTagData& tag) const {
+    std::string name;
     for (const TPiece& piece : pieces_) {
         name += piece.key != nullptr ? ValueOf(piece, tag) : piece.text;
     }
-    // Every folder and the file itself need a name.
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = name.find(kSeparator, start);
-        if (end == start || (end == std::string::npos && start == name.size())) {
-            return std::string("the pattern gives an empty name for this tag");
+    // A part of the path that would be empty, "." or ".." is "_": the name goes down into
+    // the pattern's folders only, never up or to the root.
+    std::string safe;
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t end = std::min(name.find(kSeparator, start), name.size());
+        std::string part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            part = "_";
         }
-        if (end == std::string::npos) {
-            return std::nullopt;
-        }
+        safe += (start == 0 ? "" : std::string(1, kSeparator)) + part;
         start = end + 1;
     }
+    return safe;
 }
 
 int RunRename(const TCommandLine& line, TOutput& out) {
@@ -240,6 +218,7 @@ int RunRename(const TCommandLine& line, TOutput& out) {
     const bool dryRun = line.values.count("dry-run") != 0;
     const bool verbose = line.values.count("verbose") != 0;
     const bool json = line.values.count("json") != 0;
+    const bool force = line.values.count("force") != 0;
 
     // Every new name first, so a clash renames nothing.
     std::vector<TRename> renames;
@@ -252,14 +231,14 @@ int RunRename(const TCommandLine& line, TOutput& out) {
         }
         TTagData tag;
         try {
-            if (!MP3Tools::ReadTagIfFile(tag, rename.from)) {
+            if (auto refused = force ? std::nullopt : NotMp3Reason(rename.from)) {
+                rename.failure = refused;
+            } else if (!MP3Tools::ReadTagIfFile(tag, rename.from)) {
                 rename.failure = OpenFailure(rename.from);
             } else if (!tag.Present) {
-                rename.failure = "no tag to name it from";
+                rename.failure = "no tag to name it by, left alone";
             } else {
-                std::string name;
-                rename.failure = pattern.NameFor(tag, name);
-                rename.to = FolderOf(rename.from) + name + ExtensionOf(rename.from);
+                rename.to = FolderOf(rename.from) + pattern.NameFor(tag) + ExtensionOf(rename.from);
             }
         } catch (const std::exception& error) {
             rename.failure = ReasonOf(error);
@@ -277,16 +256,13 @@ int RunRename(const TCommandLine& line, TOutput& out) {
         }
         auto [it, first] = places.try_emplace(PlaceOf(rename.to), &rename);
         if (!first) {
-            rename.failure = "would get the same name as " + it->second->from + ": " + rename.to;
+            std::fprintf(stderr, "tagvane-cli: %s and %s would both be named %s: nothing renamed\n",
+                         it->second->from.c_str(), rename.from.c_str(), rename.to.c_str());
             clash = true;
         }
     }
     if (clash) {
-        for (TRename& rename : renames) {
-            if (!rename.failure) {
-                rename.failure = "nothing renamed: two files would get one name";
-            }
-        }
+        return kExitFileFailed;
     }
 
     TJournal journal("rename", line);
@@ -306,12 +282,17 @@ int RunRename(const TCommandLine& line, TOutput& out) {
         const bool same = !rename.failure && rename.to == rename.from;
         if (!rename.failure && !same && Platform::FileExists(rename.to) &&
             Platform::FileIdentity(rename.to) != Platform::FileIdentity(rename.from)) {
-            rename.failure = rename.to + " already exists";
+            rename.failure = "would replace " + rename.to + ", left alone";
         }
         if (!rename.failure && !same && !dryRun) {
             try {
+                // The folders the pattern names are made when missing.
+                const std::string folder = FolderOf(rename.to);
+                if (folder.size() > FolderOf(rename.from).size()) {
+                    Platform::MakeFolders(folder.substr(0, folder.size() - 1));
+                }
                 if (!Platform::RenameFileNoReplace(rename.from, rename.to)) {
-                    rename.failure = rename.to + " already exists";
+                    rename.failure = "would replace " + rename.to + ", left alone";
                 }
             } catch (const Platform::EFileError& error) {
                 // A missing folder on the new name's way, not the file, when the file is there.
@@ -331,28 +312,17 @@ int RunRename(const TCommandLine& line, TOutput& out) {
         const bool changed = !rename.failure && !same;
         if (json) {
             nlohmann::ordered_json element{{"path", Text::PathText(rename.from)}, {"result", state}};
+            if (!rename.to.empty()) {
+                element["new"] = Text::PathText(rename.to);
+            }
             if (rename.failure) {
                 element["error"] = *rename.failure;
-            }
-            if (dryRun || verbose) {
-                nlohmann::ordered_json changes = nlohmann::ordered_json::object();
-                if (changed) {
-                    changes["Name"] = {{"old", Text::PathText(rename.from)}, {"new", Text::PathText(rename.to)}};
-                }
-                element["changes"] = changes;
             }
             std::string text;
             TJsonArrayOutput::AppendLayout(text, element);
             array.Add(text);
-        } else if (dryRun) {
-            std::string text = rename.from + "\n  " + state + "\n";
-            if (changed) {
-                text += "  Name:    " + Text::ShownText(Text::PathText(rename.from)) + " \u2192 " +
-                        Text::ShownText(Text::PathText(rename.to)) + "\n";
-            }
-            out.Add(text);
-        } else if (verbose) {
-            out.Add(state + ": " + rename.from + "\n");
+        } else if (dryRun || verbose) {
+            out.Add(state + ": " + rename.from + (changed ? " \u2192 " + rename.to : std::string()) + "\n");
         }
     }
     if (json) {

@@ -24,16 +24,20 @@ constexpr const char* kUsage =
     "  tagvane-cli info  [--json | --format T] [FILES] FILE...\n"
     "                                          stream facts of each file\n"
     "  tagvane-cli tag   [--json | --format T] [FILES] FILE...\n"
-    "                                          the ID3v1 tag of each file\n"
+    "                                          the ID3v1 tag of each file, and its\n"
+    "                                          ID3v2 tag beside it\n"
     "  tagvane-cli write [--title T] [--artist A] [--album B] [--year Y] [--comment C]\n"
     "                    [--genre G] [--track N] [--clear FIELD[,FIELD...]]\n"
-    "                    [--clear-read-only] [--force] [--strict] [CHANGES] [FILES]\n"
-    "                    FILE...\n"
+    "                    [--number-tracks[=START]] [--from-name [PATTERN]]\n"
+    "                    [--from-id3v2] [--preserve-times] [--clear-read-only]\n"
+    "                    [--force] [--strict] [CHANGES] [FILES] FILE...\n"
     "                                          set the given fields; the others keep\n"
-    "                                          each file's own values\n"
-    "  tagvane-cli remove [--clear-read-only] [--force] [CHANGES] [FILES] FILE...\n"
+    "                                          each file's own values (--from-id3v2:\n"
+    "                                          take them from its ID3v2 tag)\n"
+    "  tagvane-cli remove [--preserve-times] [--clear-read-only] [--force] [CHANGES]\n"
+    "                     [FILES] FILE...\n"
     "                                          cut the ID3v1 tag off each file\n"
-    "  tagvane-cli rename [CHANGES] [FILES] PATTERN FILE...\n"
+    "  tagvane-cli rename [--force] [CHANGES] [FILES] PATTERN FILE...\n"
     "                                          name each file from its tag, as\n"
     "                                          PATTERN (%{artist} - %{title}) says\n"
     "  tagvane-cli undo [--list] [RUN]         put the last (or that) run's files back\n"
@@ -95,20 +99,37 @@ const std::vector<TCommand>& Commands() {
          "The ID3v1 tag of each file, as rows, (--json) as one JSON array, or (--format)\n"
          "as TEMPLATE filled for each file: %{KEY} for a key of the JSON object\n"
          "(%{path}, %{FileName}, %{Title}, %{Track}, ...), %% for %, \\t, \\n and \\\\ for a\n"
-         "tab, a line break and a backslash. Control characters show as U+FFFD.\n",
+         "tab, a line break and a backslash. Control characters show as U+FFFD.\n"
+         "Beside the ID3v1 tag, the file's ID3v2 tag: its version, the whole texts of its\n"
+         "title, artist, album and comment, its year, track and genre as the ID3v1 tag\n"
+         "would hold them, and which ID3v1 fields differ from what the ID3v2 tag would\n"
+         "give them. A file without an ID3v2 tag shows none (\"ID3v2\": null in JSON); a\n"
+         "tag that cannot be read is marked unreadable.\n",
          {"jobs", "files-from", "format"}, {"json", "recursive", "null"}, true, RunTag},
         {"write",
          "Usage: tagvane-cli write [--title T] [--artist A] [--album B] [--year Y]\n"
          "                         [--comment C] [--genre G] [--track N]\n"
-         "                         [--clear FIELD[,FIELD...]]\n"
-         "                         [--clear-read-only] [--force] [--strict]\n"
-         "                         [-n] [-v] [--json] [-r] [--files-from LIST [-0]]\n"
-         "                         [--jobs N] FILE...\n"
+         "                         [--clear FIELD[,FIELD...]] [--number-tracks[=START]]\n"
+         "                         [--from-name [PATTERN]] [--from-id3v2]\n"
+         "                         [--preserve-times] [--clear-read-only] [--force]\n"
+         "                         [--strict] [-n] [-v] [--json] [-r]\n"
+         "                         [--files-from LIST [-0]] [--jobs N] FILE...\n"
          "Sets the given fields in each file's ID3v1 tag; a field not given, or given\n"
-         "empty, keeps each file's own value. A file without a tag gets one. --clear\n"
-         "empties the fields named (title, artist, album, year, comment, genre, track);\n"
-         "a field may not be both given and cleared. At least one field must be set or\n"
-         "cleared.\n"
+         "empty, keeps each file's own value. A file without a tag gets one; its own\n"
+         "values are then those of its ID3v2 tag, when it has one that can be read.\n"
+         "--clear empties the fields named (title, artist, album, year, comment, genre,\n"
+         "track); a field may not be both given and cleared. At least one field must be\n"
+         "set or cleared.\n"
+         "--number-tracks numbers the files 1, 2, ... (=START: from START) in the order\n"
+         "given. --from-name PATTERN takes fields from each file's name without its\n"
+         "extension: %{title}, %{artist}, %{album}, %{year}, %{comment}, %{genre},\n"
+         "%{track} and literal text (\"%{track} - %{title}\"); a name that does not match\n"
+         "is named and left alone. --from-name alone splits \"Song - Artist\" as the\n"
+         "window does.\n"
+         "--from-id3v2 takes every field not given from the file's ID3v2 tag (texts\n"
+         "outside ISO-8859-1 as \"?\", cut to the ID3v1 widths); a file without a\n"
+         "readable ID3v2 tag is left unchanged and fails. --preserve-times puts the\n"
+         "file's access and modification times back after the write.\n"
          "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\"; a\n"
          "value holding a control character is refused.\n"
          "--genre takes a name of 'tagvane-cli genres' in any letter case, or its\n"
@@ -123,36 +144,44 @@ const std::vector<TCommand>& Commands() {
          "-n (--dry-run) writes nothing and shows each file's fields that would change,\n"
          "old and new; -v (--verbose) lists each file as written, unchanged or skipped;\n"
          "--json gives either as one array with an object per file.\n",
-         {"title", "artist", "album", "year", "comment", "genre", "track", "clear", "jobs", "files-from"},
-         {"clear-read-only", "force", "recursive", "null", "dry-run", "verbose", "json", "strict", "no-journal"},
+         {"title", "artist", "album", "year", "comment", "genre", "track", "clear", "jobs", "files-from",
+          "number-tracks", "from-name"},
+         {"clear-read-only", "from-id3v2", "preserve-times", "force", "recursive", "null", "dry-run", "verbose",
+          "json", "strict", "number-tracks", "from-name", "no-journal"},
          true,
          RunWrite},
         {"remove",
-         "Usage: tagvane-cli remove [--clear-read-only] [--force] [-n] [-v] [--json]\n"
-         "                          [-r] [--files-from LIST [-0]] [--jobs N] FILE...\n"
-         "Cuts the ID3v1 tag off each file; a file without one is left as it is.\n"
+         "Usage: tagvane-cli remove [--preserve-times] [--clear-read-only] [--force] [-n]\n"
+         "                          [-v] [--json] [-r] [--files-from LIST [-0]] [--jobs N]\n"
+         "                          FILE...\n"
+         "Cuts the ID3v1 tag off each file; a file without one is left as it is. The\n"
+         "ID3v2 tag is never touched. --preserve-times puts the file's access and\n"
+         "modification times back after the cut.\n"
          "A read-only file is left alone and fails unless --clear-read-only is given.\n"
          "A file whose name does not end in \".mp3\" is changed only when MPEG audio is\n"
          "found in it, unless --force is given. -n (--dry-run) removes nothing and shows\n"
          "the fields each file would lose; -v (--verbose) lists each file as removed,\n"
          "unchanged or skipped; --json gives either as one array.\n",
-         {"jobs", "files-from"}, {"clear-read-only", "force", "recursive", "null", "dry-run", "verbose", "json", "no-journal"}, true,
+         {"jobs", "files-from"},
+         {"clear-read-only", "preserve-times", "force", "recursive", "null", "dry-run", "verbose", "json", "no-journal"}, true,
          RunRemove},
         {"rename",
-         "Usage: tagvane-cli rename [-n] [-v] [--json] [-r] [--files-from LIST [-0]]\n"
+         "Usage: tagvane-cli rename [--force] [-n] [-v] [--json] [-r] [--files-from LIST [-0]]\n"
          "                          PATTERN FILE...\n"
          "Names each file from its ID3v1 tag by PATTERN, keeping its extension and its\n"
          "folder. PATTERN holds text and the keys %{title}, %{artist}, %{album}, %{year},\n"
          "%{track}, %{comment} and %{genre}; %{track:02} pads the track with zeros to two\n"
          "digits, and %% is a '%'. A \"/\" in PATTERN makes a folder part, relative to the\n"
-         "file's folder (the folder must exist); in a value it becomes \"_\", as do the\n"
+         "file's folder (made when missing); in a value it becomes \"_\", as do the\n"
          "characters a name cannot hold on Windows (< > : \" \\ | ? *) and control\n"
          "characters. An existing file is never replaced: that file fails and the others\n"
-         "are renamed. When two files would get the same name, nothing is renamed.\n"
-         "-n (--dry-run) renames nothing and shows each file's old and new name;\n"
-         "-v (--verbose) lists each file as renamed, unchanged or skipped; --json gives\n"
-         "either as one array, the name under \"changes\" as \"Name\".\n",
-         {"jobs", "files-from"}, {"dry-run", "verbose", "json", "recursive", "null", "no-journal"}, true, RunRename, true},
+         "are renamed. When two files would get the same name, nothing is renamed. A\n"
+         "file without a tag is left alone; a file not named .mp3 is renamed only when\n"
+         "MPEG audio is found in it, unless --force is given.\n"
+         "-n (--dry-run) renames nothing and shows each old and new name; -v (--verbose)\n"
+         "lists each file as renamed, unchanged or skipped; --json gives either as one\n"
+         "array of {\"path\", \"result\", \"new\"}.\n",
+         {"jobs", "files-from"}, {"force", "dry-run", "verbose", "json", "recursive", "null", "no-journal"}, true, RunRename, true},
         {"undo",
          "Usage: tagvane-cli undo [-v] [RUN]\n"
          "       tagvane-cli undo --list\n"

@@ -3,23 +3,34 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <mutex>
 #include <optional>
+#include <regex>
 #include <set>
 #include <vector>
 
+#include "analysis/Id3v2.h"
 #include "analysis/MP3Tools.h"
 #include "cli/Commands.h"
 #include "cli/Journal.h"
 #include "cli/InOrder.h"
 #include "cli/Output.h"
+#include "platform/File.h"
 #include "platform/FolderSearch.h"
+#include "platform/PathStyle.h"
+#include "services/DirTools.h"
 #include "text/Ascii.h"
 #include "text/Text.h"
 
 namespace Cli {
 
+using MP3Tools::TId3v2State;
+using MP3Tools::TId3v2Tag;
+using MP3Tools::TId3v2Text;
 using MP3Tools::TTagData;
 
 namespace {
@@ -35,12 +46,99 @@ bool HoldsControlCharacter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
+// Both tags of one file, as tag shows them.
+struct TBothTags {
+    TTagData id3v1;
+    TId3v2Tag id3v2;
+};
+
+// An ID3v2 text as UTF-8: encoding-0 bytes read as ISO-8859-1.
+std::string Utf8Of(const TId3v2Text& text) { return text.Unicode ? text.Text : TagText(text.Text); }
+
+// The same for a row of text: control characters (a comment's line breaks) as U+FFFD, so
+// each field stays on its row.
+std::string RowText(const TId3v2Text& text) { return Text::ShownText(Utf8Of(text)); }
+
+std::string GenreName(std::uint8_t genre) {
+    return std::string(genre < MP3Tools::kGenreCount ? MP3Tools::GenreNames[genre]
+                                                     : MP3Tools::GenreNames[MP3Tools::kGenreCount - 1]);
+}
+
+std::string Joined(const std::vector<std::string_view>& names) {
+    std::string text;
+    for (std::string_view name : names) {
+        text += text.empty() ? "" : ", ";
+        text += name;
+    }
+    return text;
+}
+
+// The ID3v2 tag's rows after the ID3v1 rows; nothing for a file without one.
+void AppendPlainId3v2(std::string& out, const TBothTags& tags) {
+    const TId3v2Tag& tag = tags.id3v2;
+    if (tag.State == TId3v2State::None) {
+        return;
+    }
+    if (tag.State == TId3v2State::Unreadable) {
+        out += "  ID3v2.";
+        out += std::to_string(tag.Version);
+        out += ": unreadable\n";
+        return;
+    }
+    out += "  ID3v2." + std::to_string(tag.Version) + ":\n";
+    auto row = [&](const char* name, const std::string& value) {
+        out += name;
+        out += value;
+        out += '\n';
+    };
+    row("    Title:   ", RowText(tag.Title));
+    row("    Artist:  ", RowText(tag.Artist));
+    row("    Album:   ", RowText(tag.Album));
+    row("    Year:    ", tag.Year);
+    row("    Comment: ", RowText(tag.Comment));
+    row("    Genre:   ", GenreName(tag.Genre));
+    row("    Track:   ", tag.Track != 0 ? std::to_string(tag.Track) : std::string());
+    if (tags.id3v1.Present) {
+        std::string differs = Joined(MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag)));
+        row("    Differs: ", differs.empty() ? "nothing" : differs);
+    }
+}
+
+nlohmann::ordered_json JsonId3v2(const TBothTags& tags) {
+    const TId3v2Tag& tag = tags.id3v2;
+    if (tag.State == TId3v2State::None) {
+        return nullptr;
+    }
+    if (tag.State == TId3v2State::Unreadable) {
+        return {{"Error", "unreadable"}};
+    }
+    nlohmann::ordered_json object;
+    object["Version"] = "2." + std::to_string(tag.Version);
+    object["Title"] = Utf8Of(tag.Title);
+    object["Artist"] = Utf8Of(tag.Artist);
+    object["Album"] = Utf8Of(tag.Album);
+    object["Year"] = tag.Year;
+    object["Comment"] = Utf8Of(tag.Comment);
+    object["Track"] = tag.Track != 0 ? std::to_string(tag.Track) : std::string();
+    object["Genre"] = GenreName(tag.Genre);
+    if (tags.id3v1.Present) {
+        nlohmann::ordered_json differs = nlohmann::ordered_json::array();
+        for (std::string_view name : MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag))) {
+            differs.push_back(std::string(name));
+        }
+        object["Differs"] = std::move(differs);
+    }
+    return object;
+}
+
 // The file's name (the file system's bytes, as given) and its tag, a row per field.
-void AppendPlainTag(std::string& out, const std::string& path, const TTagData& tag) {
+void AppendPlainTag(std::string& out, const std::string& path, const TBothTags& tags) {
+    const TTagData& tag = tags.id3v1;
     out += path;
     out += '\n';
     if (!tag.Present) {
         out += "  no tag\n";
+        AppendPlainId3v2(out, tags);
         return;
     }
     // Control characters are marked as the window marks them, so a value holding a newline
@@ -57,10 +155,12 @@ void AppendPlainTag(std::string& out, const std::string& path, const TTagData& t
     row("  Comment: ", tag.Comment);
     row("  Genre:   ", tag.Genre);
     row("  Track:   ", tag.Track);
+    AppendPlainId3v2(out, tags);
 }
 
-// Adds the record's fields to the element that names the file.
-void JsonTag(nlohmann::ordered_json& object, const TTagData& tag) {
+// Adds the tags' fields to the element that names the file.
+void JsonTag(nlohmann::ordered_json& object, const TBothTags& tags) {
+    const TTagData& tag = tags.id3v1;
     object["Id"] = TagText(tag.Id);
     object["Title"] = TagText(tag.Title);
     object["Artist"] = TagText(tag.Artist);
@@ -70,12 +170,13 @@ void JsonTag(nlohmann::ordered_json& object, const TTagData& tag) {
     object["Genre"] = TagText(tag.Genre);
     object["Track"] = TagText(tag.Track);
     object["Present"] = tag.Present;
+    object["ID3v2"] = JsonId3v2(tags);
 }
 
-// Reads the tag of one file into tag; gives the reason when the file cannot be read.
-std::optional<std::string> ReadOne(const std::string& path, TTagData& tag) {
+// Reads the tags of one file; gives the reason when the file cannot be read.
+std::optional<std::string> ReadOne(const std::string& path, TBothTags& tags) {
     try {
-        if (!MP3Tools::ReadTagIfFile(tag, path)) {
+        if (!MP3Tools::ReadTagsIfFile(tags.id3v1, tags.id3v2, path)) {
             return OpenFailure(path);
         }
     } catch (const std::exception& e) {
@@ -179,7 +280,9 @@ struct TWritePlan {
 };
 
 // Reads the fields of the command line into plan; gives the problem of a usage error.
-std::optional<std::string> TakePlan(const TCommandLine& line, TWritePlan& plan) {
+// With setElsewhere the fields are also set another way (--from-id3v2, --from-name,
+// --number-tracks), so none need be given.
+std::optional<std::string> TakePlan(const TCommandLine& line, TWritePlan& plan, bool setElsewhere) {
     for (const TField& field : kFields) {
         auto it = line.values.find(field.option);
         if (it == line.values.end()) {
@@ -229,11 +332,13 @@ std::optional<std::string> TakePlan(const TCommandLine& line, TWritePlan& plan) 
             start = end + 1;
         }
     }
-    if (plan.Empty()) {
+    if (plan.Empty() && !setElsewhere) {
         return std::string("no field to set or clear (an empty value keeps each file's own)");
     }
     return std::nullopt;
 }
+
+}  // namespace
 
 // The name ends in ".mp3" in any letter case.
 bool NamedMp3(const std::string& path) {
@@ -265,9 +370,154 @@ std::optional<std::string> NotMp3Reason(const std::string& path) {
     return std::string("not an MP3 file (use --force to change it anyway)");
 }
 
+namespace {
+
 std::string NotWritable(bool clearReadOnly) {
     return clearReadOnly ? "cannot be made writable" : "read-only (use --clear-read-only)";
 }
+
+// --preserve-times: the file's access and modification times taken before a change and put
+// back after it.
+class TimesKept {
+public:
+    TimesKept(const std::string& path, bool keep) : path_(path) {
+        if (keep) {
+            times_ = Platform::ReadFileTimes(path);
+            wanted_ = true;
+        }
+    }
+    // False when the times were wanted but could not be read or set.
+    bool PutBack() const { return !wanted_ || (times_ && Platform::WriteFileTimes(path_, *times_)); }
+
+private:
+    const std::string& path_;
+    std::optional<Platform::TFileTimes> times_;
+    bool wanted_ = false;
+};
+
+// --from-name: fields taken from each file's name (without its folder and extension), by a
+// pattern of literal text and %{FIELD} keys, or, without a pattern, by the window's rule for
+// a file without a tag: "Song - Artist" gives the title and the artist, any other name the
+// title.
+class TNamePattern {
+public:
+    // Reads the pattern; gives the problem to report as a usage error. An empty pattern is
+    // the window's rule.
+    std::optional<std::string> Parse(const std::string& pattern) {
+        if (pattern.empty()) {
+            return std::nullopt;
+        }
+        std::string expression;
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            if (pattern.compare(i, 2, "%{") == 0) {
+                const std::size_t end = pattern.find('}', i + 2);
+                const TField* field =
+                    end == std::string::npos ? nullptr : FieldNamed(std::string_view(pattern).substr(i + 2, end - i - 2));
+                if (field == nullptr) {
+                    return "--from-name takes %{title}, %{artist}, %{album}, %{year}, %{comment}, %{genre} and "
+                           "%{track} in its pattern, not '" + pattern.substr(i) + "'";
+                }
+                if (std::find(fields_.begin(), fields_.end(), field) != fields_.end()) {
+                    return std::string("--from-name: %{") + field->option + "} twice in the pattern";
+                }
+                fields_.push_back(field);
+                expression += "(.+?)";  // each key takes as little as the rest lets it
+                i = end;
+            } else {
+                if (std::strchr(".[]{}()\\*+?^$|", pattern[i]) != nullptr) {
+                    expression += '\\';
+                }
+                expression += pattern[i];
+            }
+        }
+        if (fields_.empty()) {
+            return std::string("--from-name: the pattern names no field");
+        }
+        matcher_.emplace(expression);
+        return std::nullopt;
+    }
+    // The fields the pattern sets (the window's rule: title and artist).
+    std::vector<const TField*> Fields() const { return fields_.empty() ? std::vector<const TField*>{&kFields[0], &kFields[1]} : fields_; }
+
+    // The values of the fields in path's name, as the name's text (UTF-8; a name that is
+    // not UTF-8 read as ISO-8859-1); empty when the name does not match.
+    std::optional<std::map<const TField*, std::string>> Match(const std::string& path) const {
+        const std::string name =
+            Text::PathText(DirTools::StripExtension(Text::FilePart(path, Platform::kFolderSeparator)));
+        std::map<const TField*, std::string> values;
+        if (!matcher_) {
+            const std::size_t split = name.find(" - ");
+            values[&kFields[0]] = name.substr(0, split);
+            values[&kFields[1]] = split == std::string::npos ? std::string() : name.substr(split + 3);
+            return values;
+        }
+        std::smatch match;
+        if (!std::regex_match(name, match, *matcher_)) {
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            values[fields_[i]] = match[i + 1].str();
+        }
+        return values;
+    }
+
+private:
+    std::vector<const TField*> fields_;
+    std::optional<std::regex> matcher_;
+};
+
+// Puts the values a file's name gives into plan, as the options' values go in; gives the
+// reason the file is left alone.
+std::optional<std::string> TakeNameValues(const std::map<const TField*, std::string>& values, TWritePlan& plan) {
+    for (const auto& [field, text] : values) {
+        if (HoldsControlCharacter(text)) {
+            return std::string("the name's ") + field->option + " holds a control character";
+        }
+        std::string value = TagBytes(text);
+        if (std::count(value.begin(), value.end(), '?') > std::count(text.begin(), text.end(), '?')) {
+            plan.replaced.insert(field);
+        }
+        if (field->option == std::string_view("track")) {
+            std::optional<std::string> track = ValidTrack(value);
+            if (!track || *track == "-") {
+                return "the name's track '" + text + "' is no number from 1 to 255";
+            }
+            value = *track;
+        } else if (field->option == std::string_view("genre")) {
+            std::optional<std::string> genre = ValidGenre(value);
+            if (!genre) {
+                return "the name's genre '" + text + "' is not in the table";
+            }
+            value = *genre;
+        }
+        plan.values[field] = value;
+    }
+    return std::nullopt;
+}
+
+// --number-tracks: the track of each file by its place among the files, from start. A file
+// named twice is worked on by one name after the other, in argument order, so its numbers
+// are taken in that order.
+class TTrackNumbers {
+public:
+    TTrackNumbers(const std::vector<std::string_view>& files, int start) {
+        int number = start;
+        for (std::string_view file : files) {
+            numbers_[std::string(file)].push_back(number++);
+        }
+    }
+    int Next(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::deque<int>& numbers = numbers_[path];
+        const int number = numbers.front();
+        numbers.pop_front();
+        return number;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::deque<int>> numbers_;
+};
 
 // What became of one file in write or remove.
 struct TOutcome {
@@ -419,27 +669,102 @@ std::optional<std::string> WriteRefusal(const std::string& path, bool clearReadO
 
 int RunTag(const TCommandLine& line, TOutput& out) {
     std::optional<TFormat> format;
-    if (auto problem = TakeFormat<TTagData>(line, JsonTag, format)) {
+    if (auto problem = TakeFormat<TBothTags>(line, JsonTag, format)) {
         return UsageError("tag", *problem);
     }
-    return ShowEachFile<TTagData>(line.files, out, line.values.count("json") != 0, line.jobs, ReadOne, AppendPlainTag,
-                                  JsonTag, format ? &*format : nullptr);
+    return ShowEachFile<TBothTags>(line.files, out, line.values.count("json") != 0, line.jobs, ReadOne, AppendPlainTag,
+                                   JsonTag, format ? &*format : nullptr);
+}
+
+// Reads --number-tracks[=START] into start (empty without it); gives the problem to
+// report as a usage error.
+std::optional<std::string> TakeNumbering(const TCommandLine& line, const TWritePlan& plan, std::optional<int>& start) {
+    auto it = line.values.find("number-tracks");
+    if (it == line.values.end()) {
+        return std::nullopt;
+    }
+    const std::string& text = it->second;
+    std::optional<std::string> first = text.empty() ? std::optional<std::string>("1") : ValidTrack(text);
+    if (!first || *first == "-") {
+        return "--number-tracks takes a number from 1 to 255 to start from, not '" + text + "'";
+    }
+    start = std::stoi(*first);
+    const TField* track = FieldNamed("track");
+    if (plan.values.count(track) != 0 ||
+        std::find(plan.cleared.begin(), plan.cleared.end(), track) != plan.cleared.end()) {
+        return std::string("--number-tracks and --track (or --clear track) do not go together");
+    }
+    if (*start + static_cast<long long>(line.files.size()) - 1 > 255) {
+        return "--number-tracks: " + std::to_string(line.files.size()) + " files from " + std::to_string(*start) +
+               " go past track 255";
+    }
+    return std::nullopt;
+}
+
+// Reads --from-name [PATTERN] into pattern (empty without it); gives the problem to report
+// as a usage error.
+std::optional<std::string> TakeNamePattern(const TCommandLine& line, const TWritePlan& plan,
+                                           std::optional<TNamePattern>& pattern) {
+    auto it = line.values.find("from-name");
+    if (it == line.values.end()) {
+        return std::nullopt;
+    }
+    pattern.emplace();
+    if (auto problem = pattern->Parse(it->second)) {
+        return problem;
+    }
+    for (const TField* field : pattern->Fields()) {
+        if (plan.values.count(field) != 0 ||
+            std::find(plan.cleared.begin(), plan.cleared.end(), field) != plan.cleared.end()) {
+            return std::string("--") + field->option + " is both given and taken from the name";
+        }
+    }
+    if (line.values.count("number-tracks") != 0 &&
+        std::find(pattern->Fields().begin(), pattern->Fields().end(), FieldNamed("track")) != pattern->Fields().end()) {
+        return std::string("--number-tracks and %{track} in --from-name do not go together");
+    }
+    return std::nullopt;
 }
 
 int RunWrite(const TCommandLine& line, TOutput& out) {
     TWritePlan plan;
-    if (auto problem = TakePlan(line, plan)) {
+    const bool fromId3v2 = line.values.count("from-id3v2") != 0;
+    const bool perFile = line.values.count("number-tracks") != 0 || line.values.count("from-name") != 0;
+    if (auto problem = TakePlan(line, plan, fromId3v2 || perFile)) {
         return UsageError("write", *problem);
+    }
+    std::optional<int> firstTrack;
+    if (auto problem = TakeNumbering(line, plan, firstTrack)) {
+        return UsageError("write", *problem);
+    }
+    std::optional<TNamePattern> namePattern;
+    if (auto problem = TakeNamePattern(line, plan, namePattern)) {
+        return UsageError("write", *problem);
+    }
+    std::optional<TTrackNumbers> trackNumbers;
+    if (firstTrack) {
+        trackNumbers.emplace(line.files, *firstTrack);
     }
     const bool clearReadOnly = line.values.count("clear-read-only") != 0;
     const bool force = line.values.count("force") != 0;
     const bool strict = line.values.count("strict") != 0;
+    const bool preserveTimes = line.values.count("preserve-times") != 0;
     const TReportStyle style = StyleOf(line, "written");
+    // The file's own values: its ID3v1 tag, or its ID3v2 tag's with --from-id3v2 and for a
+    // file without an ID3v1 block; nothing when --from-id3v2 finds no readable ID3v2 tag.
+    auto own = [&](const TTagData& existing, const TId3v2Tag& tag) -> std::optional<TTagData> {
+        const bool readable = tag.State == TId3v2State::Readable;
+        if (fromId3v2 && !readable) {
+            return std::nullopt;
+        }
+        return fromId3v2 || (!existing.Present && readable) ? MP3Tools::Id3v2AsId3v1(tag) : existing;
+    };
     // The tag as it would be stored, and its warnings; --strict stops the write on any.
-    auto edit = [&](const TTagData& existing, TOutcome& outcome) {
-        const TTagData edited = plan.Edited(existing);
+    auto edit = [&](const TTagData& existing, const TTagData& ownValues, const TWritePlan& filePlan,
+                    TOutcome& outcome) {
+        const TTagData edited = filePlan.Edited(ownValues);
         const TTagData stored = MP3Tools::StoredTag(edited);
-        std::vector<std::string> warnings = WarningsOf(plan, edited, stored);
+        std::vector<std::string> warnings = WarningsOf(filePlan, edited, stored);
         if (strict && !warnings.empty()) {
             throw TStrictStop{std::move(warnings)};
         }
@@ -448,9 +773,34 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
         outcome.after = stored;
         return edited;
     };
+    auto noId3v2 = [](TId3v2State state) {
+        return std::string(state == TId3v2State::Unreadable ? "ID3v2 tag unreadable, left unchanged"
+                                                             : "no ID3v2 tag, left unchanged");
+    };
     TJournal journal("write", line);
     journal.Before(line.files);
     const int status = ReportEachFile(line, out, style, [&](const std::string& path, TOutcome& outcome) {
+        // Taken before the first read, as the reads of this run count as its access.
+        TimesKept times(path, preserveTimes && !style.dryRun);
+        // The plan of this file: the options' values, its number and its name's values.
+        std::optional<TWritePlan> ownPlan;
+        if (perFile) {
+            ownPlan = plan;
+            if (trackNumbers) {
+                ownPlan->values[FieldNamed("track")] = std::to_string(trackNumbers->Next(path));
+            }
+            if (namePattern) {
+                auto values = namePattern->Match(path);
+                if (!values) {
+                    outcome.failure = "the name does not match the --from-name pattern, left unchanged";
+                    return;
+                }
+                if ((outcome.failure = TakeNameValues(*values, *ownPlan))) {
+                    return;
+                }
+            }
+        }
+        const TWritePlan& filePlan = ownPlan ? *ownPlan : plan;
         if (auto refused = force ? std::nullopt : NotMp3Reason(path)) {
             outcome.failure = refused;
             return;
@@ -460,20 +810,39 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
                 return;
             }
             TTagData existing;
-            MP3Tools::ReadTagIfFile(existing, path);
-            edit(existing, outcome);
+            TId3v2Tag id3v2;
+            MP3Tools::ReadTagsIfFile(existing, id3v2, path);
+            std::optional<TTagData> ownValues = own(existing, id3v2);
+            if (!ownValues) {
+                outcome.failure = noId3v2(id3v2.State);
+                return;
+            }
+            edit(existing, *ownValues, filePlan, outcome);
             // The file holds that tag already when it reads back the same from a "TAG" block.
             outcome.changed = !existing.Present || existing.Id != "TAG" || !Changes(existing, outcome.after).empty();
             return;
         }
-        auto result = MP3Tools::UpdateTag(
-            path, clearReadOnly, [&](const TTagData& existing) { return edit(existing, outcome); }, true);
+        TId3v2State id3v2 = TId3v2State::None;
+        auto result = MP3Tools::UpdateTagBesideId3v2(
+            path, clearReadOnly,
+            [&](const TTagData& existing, const TId3v2Tag& tag) -> std::optional<TTagData> {
+                id3v2 = tag.State;
+                std::optional<TTagData> ownValues = own(existing, tag);
+                return ownValues ? std::optional<TTagData>(edit(existing, *ownValues, filePlan, outcome))
+                                 : std::nullopt;
+            },
+            true);
         if (result == MP3Tools::TUpdateResult::NoFile) {
             outcome.failure = OpenFailure(path);
         } else if (result == MP3Tools::TUpdateResult::NotWritable) {
             outcome.failure = NotWritable(clearReadOnly);
+        } else if (result == MP3Tools::TUpdateResult::Kept) {
+            outcome.failure = noId3v2(id3v2);
         }
         outcome.changed = result == MP3Tools::TUpdateResult::Written;
+        if (!times.PutBack() && !outcome.failure) {
+            outcome.failure = "written, but its times could not be put back";
+        }
     });
     journal.Finish();
     return status;
@@ -482,17 +851,20 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
 int RunRemove(const TCommandLine& line, TOutput& out) {
     const bool clearReadOnly = line.values.count("clear-read-only") != 0;
     const bool force = line.values.count("force") != 0;
+    const bool preserveTimes = line.values.count("preserve-times") != 0;
     const TReportStyle style = StyleOf(line, "removed");
     TJournal journal("remove", line);
     journal.Before(line.files);
     const int status = ReportEachFile(line, out, style, [&](const std::string& path, TOutcome& outcome) {
+        TimesKept times(path, preserveTimes && !style.dryRun);
         if (auto refused = force ? std::nullopt : NotMp3Reason(path)) {
             outcome.failure = refused;
             return;
         }
         // TagPresent raises the open's own error for a path that names no file.
         if (!MP3Tools::TagPresent(path)) {
-            return;  // no tag to remove: unchanged
+            times.PutBack();  // the look counts as an access
+            return;           // no tag to remove: unchanged
         }
         MP3Tools::ReadTag(outcome.before, path);
         if (style.dryRun) {
@@ -504,6 +876,9 @@ int RunRemove(const TCommandLine& line, TOutput& out) {
         // file that still may not be written failed.
         if (MP3Tools::RemoveTag(path, clearReadOnly)) {
             outcome.changed = true;
+            if (!times.PutBack()) {
+                outcome.failure = "tag removed, but its times could not be put back";
+            }
         } else if (!MP3Tools::EnsureWritable(path, false)) {
             outcome.failure = NotWritable(clearReadOnly);
         }

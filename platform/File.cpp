@@ -281,6 +281,30 @@ std::optional<bool> ReadOnlyAttribute(const std::string& path) noexcept {
     return (st.st_mode & S_IWUSR) == 0;
 }
 
+std::optional<TFileTimes> ReadFileTimes(const std::string& path) noexcept {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    auto ns = [](const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return TFileTimes{ns(st.st_atim), ns(st.st_mtim)};
+}
+
+bool WriteFileTimes(const std::string& path, const TFileTimes& times) noexcept {
+    auto spec = [](std::int64_t ns) {
+        struct timespec t {};
+        t.tv_sec = static_cast<time_t>(ns / 1000000000);
+        t.tv_nsec = static_cast<long>(ns % 1000000000);
+        if (t.tv_nsec < 0) {  // a time before 1970
+            t.tv_nsec += 1000000000;
+            t.tv_sec -= 1;
+        }
+        return t;
+    };
+    const struct timespec both[2] = {spec(times.access), spec(times.modification)};
+    return !path.empty() && ::utimensat(AT_FDCWD, path.c_str(), both, 0) == 0;
+}
+
 bool ClearReadOnlyAttribute(const std::string& path) noexcept {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -325,6 +349,10 @@ void WriteFileReplacing(const std::string& folder, const std::string& name, cons
     const std::string path = folder + "/" + name;
     if (!MakeFolders(folder)) {
         throw EFileError(errno != 0 ? errno : ENOTDIR, folder, "Cannot create the folder");
+    }
+    // Past the size limit the write would end the process (SIGXFSZ): refused unwritten.
+    if (static_cast<std::int64_t>(text.size()) > FileSizeLimit()) {
+        throw EFileError(EFBIG, path, "Cannot write");
     }
     // A leading dot and another ending keep readers of the folder from taking the
     // half-written file.
@@ -377,6 +405,17 @@ bool RenameFileNoReplace(const std::string& from, const std::string& to) {
             return true;
         }
         code = errno;
+        if (code == EPERM || code == EOPNOTSUPP) {
+            // Nor links (FAT): a look, then the rename.
+            struct stat status {};
+            if (::lstat(to.c_str(), &status) != 0) {
+                if (::rename(from.c_str(), to.c_str()) != 0) {
+                    throw EFileError(errno, from, "Cannot rename");
+                }
+                return true;
+            }
+            code = EEXIST;
+        }
     }
     if (code == EEXIST) {
         // A name that differs only in letter case on a file system that ignores it names the

@@ -160,6 +160,7 @@ struct TWorkflow {
     std::map<std::string, TFields> fields = {};  // ID3v1 fields expected afterwards, by mutagen
     std::string out = "";  // the whole standard output, when given
     std::string input = "";  // standard input
+    std::map<std::string, std::string> renamed = {};  // old name -> new name; bytes and time kept
 };
 
 void RunWorkflows(const std::vector<TWorkflow>& workflows) {
@@ -181,12 +182,16 @@ void RunWorkflows(const std::vector<TWorkflow>& workflows) {
         if (!flow.out.empty()) {
             EXPECT_EQ(result.out, flow.out);
         }
-        std::set<std::string> namesBefore, namesAfter;
-        for (const auto& entry : before) namesBefore.insert(entry.first);
+        std::set<std::string> namesExpected, namesAfter;
+        for (const auto& entry : before) {
+            auto renamed = flow.renamed.find(entry.first);
+            namesExpected.insert(renamed != flow.renamed.end() ? renamed->second : entry.first);
+        }
         for (const auto& entry : after) namesAfter.insert(entry.first);
-        ASSERT_EQ(namesAfter, namesBefore);
+        ASSERT_EQ(namesAfter, namesExpected);
         for (const auto& [name, state] : before) {
-            const TFileState& now = after.at(name);
+            auto renamed = flow.renamed.find(name);
+            const TFileState& now = after.at(renamed != flow.renamed.end() ? renamed->second : name);
             if (flow.changed.count(name) != 0) {
                 EXPECT_NE(now.bytes, state.bytes) << name << " should have changed";
             } else {
@@ -439,6 +444,96 @@ TEST(CliCollection, Templates) {
         {"an open key", {"tag", "--format", "%{Title", kIntro}, 2, {}, {"without '}'"}},
         {"with --json", {"tag", "--json", "--format", "%{Title}", kIntro}, 2, {}, {"do not go together"}},
     });
+}
+
+TEST(CliCollection, NumbersAndNames) {
+    RunWorkflows({
+        {"--number-tracks numbers the files in the order given",
+         {"write", "--number-tracks", kUmlaut, kDeep, kIntro},
+         0,
+         {kUmlaut, kDeep, kIntro},
+         {},
+         {{kUmlaut, {{"track", "1"}}}, {kDeep, {{"track", "2"}}}, {kIntro, {{"track", "3"}, {"title", "Intro"}}}}},
+        {"--number-tracks=START after -r, in the window's order",
+         {"write", "-r", "--number-tracks=5", "Album One"},
+         0,
+         {kIntro, kUmlaut, kDeep,
+#ifndef _WIN32
+          kNewline
+#endif
+         },
+         {},
+         {{kIntro, {{"track", "5"}}}, {kUmlaut, {{"track", "6"}}}, {kDeep, {{"track", "7"}}}}},
+        {"numbers past 255", {"write", "--number-tracks=255", kIntro, kUmlaut}, 2, {}, {"past track 255"}},
+        {"numbers and a track", {"write", "--number-tracks", "--track", "3", kIntro}, 2, {}, {"do not go together"}},
+        {"--from-name PATTERN: a name that does not match is named and left alone; the same values write nothing",
+         {"write", "--from-name", "%{track} %{title}", kIntro, kUmlaut, "--", kDash},
+         1,
+         {kUmlaut},
+         {"-lead.mp3: the name does not match"},
+         {{kUmlaut, {{"track", "2"}, {"title", "Über Straße"}}}}},
+        {"--from-name alone splits \"Song - Artist\" as the window does",
+         {"write", "--from-name", "--album", "A", kDeep},
+         0,
+         {kDeep},
+         {},
+         {{kDeep, {{"title", "01 Deep"}, {"artist", ""}, {"album", "A"}}}}},
+        {"--from-name and the same field given", {"write", "--from-name", "%{title}", "--title", "x", kIntro}, 2, {},
+         {"taken from the name"}},
+        {"--from-name with an unknown key", {"write", "--from-name", "%{lyrics}", kIntro}, 2, {}, {"not '%{lyrics}'"}},
+    });
+}
+
+TEST(CliCollection, Renames) {
+    RunWorkflows({
+        {"rename from the tag, in the file's folder",
+         {"rename", "-v", "%{artist} - %{title}", kIntro},
+         0,
+         {},
+         {},
+         {},
+         "renamed: Album One/01 Intro.mp3 \u2192 Album One/Band - Intro.mp3\n",
+         "",
+         {{kIntro, "Album One/Band - Intro.mp3"}}},
+        {"a padded track, a name the tag already gives", {"rename", "-v", "%{track:02} %{title}", kIntro}, 0, {}, {},
+         {}, "unchanged: Album One/01 Intro.mp3\n"},
+        {"a slash of the pattern goes into a folder",
+         {"rename", "%{artist}/%{title}", "--", kDash},
+         0,
+         {},
+         {},
+         {},
+         "",
+         "",
+         {{kDash, "Band/Lead.mp3"}}},
+        {"an existing file is never replaced", {"rename", "%{album}locked", "--", kDash}, 1, {}, {"would replace"}},
+        {"a file without a tag is named and left alone", {"rename", "%{title}", kUmlaut}, 1, {},
+         {"no tag to name it by"}},
+        {"-n renames nothing", {"rename", "-n", "%{title}", kIntro}, 0, {}, {}, {},
+         "would be renamed: Album One/01 Intro.mp3 \u2192 Album One/Intro.mp3\n"},
+        {"an unknown key", {"rename", "%{lyrics}", kIntro}, 2, {}, {"not '%{lyrics}'"}},
+        {"a bad width", {"rename", "%{track:2}", kIntro}, 2, {}, {":0N"}},
+    });
+}
+
+TEST(CliCollection, RenamesNothingWhenTwoNamesClash) {
+    TCollection collection;
+    Tag(collection.Path(kUmlaut), "Intro", "Band", "2", "");  // the title of "01 Intro.mp3"
+    const TSnapshot before = Snapshot(collection.Root());
+    TestUtil::RunResult result =
+        CliRun::CliIn(collection.Root(), {"rename", "%{title} (%{artist})", kIntro, kUmlaut});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("would both be named"), std::string::npos) << result.err;
+    const TSnapshot after = Snapshot(collection.Root());
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [name, state] : before) {
+        ASSERT_EQ(after.count(name), 1u) << name;
+    }
+    // Characters a name cannot hold become "_".
+    Tag(collection.Path(kDeep), "a/b: c?", "Band", "3", "");
+    result = CliRun::CliIn(collection.Root(), {"rename", "%{title}", kDeep});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::exists(collection.Path("Album One/Disc 2/a_b_ c_.mp3")));
 }
 
 }  // namespace

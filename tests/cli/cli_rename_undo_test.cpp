@@ -163,34 +163,39 @@ TEST(CliRename, NamesFromTheTag) {
          {"rename", "Sub/%{track}.%{title}", kIntro},
          0,
          {{kIntro, "Album/Sub/1.Intro.mp3"}}},
-        {"a key in any letter case, %% and a genre", {"rename", "%{Genre} 100%% %{TITLE}", kIntro}, 0,
+        {"a key in any letter case, a '%' and a genre", {"rename", "%{Genre} 100% %{TITLE}", kIntro}, 0,
          {{kIntro, "Album/Rock 100% Intro.mp3"}}},
         {"a file without a tag is named, the others renamed",
          {"rename", "%{title}", kUntagged, kIntro},
          1,
          {{kIntro, "Album/Intro.mp3"}},
-         {"untagged.mp3: no tag to name it from"}},
+         {"untagged.mp3: no tag to name it by"}},
         {"an existing file is never replaced: that file fails, the others go on",
          {"rename", "%{artist}", kIntro, kStrasse},
          1,
          {{kStrasse, "Album/Zoë.mp3"}},
-         {"01 Intro.mp3: Album/Band.mp3 already exists"}},
+         {"01 Intro.mp3: would replace Album/Band.mp3"}},
         {"two files to one name: nothing is renamed", {"rename", "%{artist}", kStrasse, kIntro, kLocked}, 1, {},
-         {"locked.mp3: would get the same name as Album/01 Intro.mp3", "nothing renamed"}},
+         {"Album/01 Intro.mp3 and Album/locked.mp3 would both be named Album/Band.mp3: nothing renamed"}},
+        {"two spellings of one place clash too", {"rename", "%{artist}", kIntro, "Album/./locked.mp3"}, 1, {},
+         {"nothing renamed"}},
         {"one file named twice is renamed once", {"rename", "%{title}", kIntro, "Album/./01 Intro.mp3"}, 0,
          {{kIntro, "Album/Intro.mp3"}}},
         {"a name the file already has", {"rename", "01 %{title}", kIntro}, 0, {}},
-        {"the folder of the pattern must exist", {"rename", "New/%{title}", kIntro}, 1, {}, {"01 Intro.mp3: no folder Album/New"}},
-        {"an empty value in a folder part", {"rename", "%{album}/%{title}", kIntro}, 1, {}, {"empty name"}},
+        {"the folders of the pattern are made", {"rename", "New/%{title}", kIntro}, 0, {{kIntro, "Album/New/Intro.mp3"}}},
+        {"an empty value, '.' or '..' in a folder part is '_'", {"rename", "%{album}/../%{title}", kIntro}, 0,
+         {{kIntro, "Album/_/_/Intro.mp3"}}},
+        {"a pattern from the root stays beside the file", {"rename", "/%{title}", kIntro}, 0,
+         {{kIntro, "Album/_/Intro.mp3"}}},
+        {"a file not named .mp3 without MPEG audio", {"rename", "%{title}", kCover}, 1, {}, {"not an MP3 file"}},
         {"--dry-run renames nothing", {"rename", "--dry-run", "%{title}", kIntro, kStrasse}, 0, {}},
         {"-r walks the folder", {"rename", "-r", "%{title}", "Album"}, 1,
          {{kIntro, "Album/Intro.mp3"}, {kStrasse, "Album/Straße.mp3"}, {kDash, "Album/Lead__x.MP3"},
           {kLocked, "Album/Locked.mp3"}},
          {"untagged.mp3: no tag", "Band.mp3: no tag"}},
-        {"an unknown key", {"rename", "%{lyrics}", kIntro}, 2, {}, {"unknown key '%{lyrics}'"}},
-        {"a width on another key", {"rename", "%{title:03}", kIntro}, 2, {}, {"only %{track} takes a width"}},
-        {"a lone %", {"rename", "50% %{title}", kIntro}, 2, {}, {"begins %{KEY} or %%"}},
-        {"a pattern from the root", {"rename", "/tmp/%{title}", kIntro}, 2, {}, {"not from the root"}},
+        {"a pattern with no field", {"rename", "song", kIntro}, 2, {}, {"names no field"}},
+        {"an unknown key", {"rename", "%{lyrics}", kIntro}, 2, {}, {"not '%{lyrics}'"}},
+        {"a bad width", {"rename", "%{title:3}", kIntro}, 2, {}, {":0N"}},
         {"no file", {"rename", "%{title}"}, 2, {}, {"no FILE given"}},
     });
 }
@@ -204,39 +209,33 @@ TEST(CliRename, ReadOnlyStaysReadOnly) {
 
 TEST(CliRename, DryRunAndVerboseShowEachFile) {
     TCollection collection;
-    TestUtil::RunResult plain = CliRun::CliIn(
-        collection.Root(), {"rename", "-n", "%{artist} %{title}", kIntro, kStrasse, kUntagged});
+    TestUtil::RunResult plain =
+        CliRun::CliIn(collection.Root(), {"rename", "-n", "%{artist} %{title}", kIntro, kStrasse, kUntagged});
     EXPECT_EQ(plain.status, 1);
     EXPECT_EQ(plain.out,
-              "Album/01 Intro.mp3\n  would be renamed\n  Name:    Album/01 Intro.mp3 \u2192 Album/Band Intro.mp3\n"
-              "Album/Über.mp3\n  would be renamed\n  Name:    Album/Über.mp3 \u2192 Album/Zoë Straße.mp3\n"
-              "Album/untagged.mp3\n  skipped\n");
-    EXPECT_NE(plain.err.find("untagged.mp3: no tag to name it from"), std::string::npos) << plain.err;
+              "would be renamed: Album/01 Intro.mp3 \u2192 Album/Band Intro.mp3\n"
+              "would be renamed: Album/Über.mp3 \u2192 Album/Zoë Straße.mp3\n"
+              "skipped: Album/untagged.mp3\n");
+    EXPECT_NE(plain.err.find("untagged.mp3: no tag to name it by"), std::string::npos) << plain.err;
 
     TestUtil::RunResult json =
         CliRun::CliIn(collection.Root(), {"rename", "-n", "--json", "01 %{title}", kIntro, kUntagged, kStrasse});
     EXPECT_EQ(json.status, 1);
-    const nlohmann::json array = nlohmann::json::parse(json.out);
-    ASSERT_EQ(array.size(), 3u);
-    EXPECT_EQ(array[0]["path"], kIntro);
-    EXPECT_EQ(array[0]["result"], "unchanged");
-    EXPECT_TRUE(array[0]["changes"].empty());
-    EXPECT_EQ(array[1]["path"], kUntagged);
-    EXPECT_EQ(array[1]["result"], "skipped");
-    EXPECT_EQ(array[1]["error"], "no tag to name it from");
-    EXPECT_EQ(array[2]["result"], "would be renamed");
-    EXPECT_EQ(array[2]["changes"]["Name"]["old"], kStrasse);
-    EXPECT_EQ(array[2]["changes"]["Name"]["new"], "Album/01 Straße.mp3");
+    EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::parse(R"([
+        {"path": "Album/01 Intro.mp3", "result": "unchanged", "new": "Album/01 Intro.mp3"},
+        {"path": "Album/untagged.mp3", "result": "skipped", "error": "no tag to name it by, left alone"},
+        {"path": "Album/Über.mp3", "result": "would be renamed", "new": "Album/01 Straße.mp3"}])"));
 
-    // The same run for real: -v names each file's state, --json without -v no changes.
+    // The same run for real.
     TestUtil::RunResult verbose =
         CliRun::CliIn(collection.Root(), {"rename", "-v", "01 %{title}", kIntro, kUntagged, kStrasse});
-    EXPECT_EQ(verbose.out, "unchanged: Album/01 Intro.mp3\nskipped: Album/untagged.mp3\nrenamed: Album/Über.mp3\n");
+    EXPECT_EQ(verbose.out, "unchanged: Album/01 Intro.mp3\nskipped: Album/untagged.mp3\n"
+                           "renamed: Album/Über.mp3 \u2192 Album/01 Straße.mp3\n");
     EXPECT_TRUE(fs::exists(collection.Path("Album/01 Straße.mp3")));
     TestUtil::RunResult results = CliRun::CliIn(collection.Root(), {"rename", "--json", "%{track}", "Album/01 Straße.mp3"});
     EXPECT_EQ(results.status, 0) << results.err;
     EXPECT_EQ(nlohmann::json::parse(results.out),
-              nlohmann::json::parse(R"([{"path": "Album/01 Straße.mp3", "result": "renamed"}])"));
+              nlohmann::json::parse(R"([{"path": "Album/01 Straße.mp3", "result": "renamed", "new": "Album/12.mp3"}])"));
 }
 
 // ---------------------------------------------------------------------------
