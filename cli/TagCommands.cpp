@@ -390,6 +390,13 @@ private:
     bool wanted_ = false;
 };
 
+// Where the file's own name begins in path: after the last separator (on Windows "/" is one
+// too, as the system takes it).
+std::size_t NameStart(const std::string& path) {
+    const std::size_t last = path.find_last_of(std::string(Platform::kPathSeparators) + "/");
+    return last == std::string::npos ? 0 : last + 1;
+}
+
 // --from-name: fields taken from each file's name (without its folder and extension), by a
 // pattern of literal text and %{FIELD} keys, or, without a pattern, by the window's rule for
 // a file without a tag: "Song - Artist" gives the title and the artist, any other name the
@@ -438,7 +445,7 @@ public:
     // not UTF-8 read as ISO-8859-1); empty when the name does not match.
     std::optional<std::map<const TField*, std::string>> Match(const std::string& path) const {
         const std::string name =
-            Text::PathText(DirTools::StripExtension(Text::FilePart(path, Platform::kFolderSeparator)));
+            Text::PathText(DirTools::StripExtension(path.substr(NameStart(path))));
         std::map<const TField*, std::string> values;
         if (!matcher_) {
             const std::size_t split = name.find(" - ");
@@ -732,9 +739,9 @@ public:
             safe += (safe.empty() ? "" : "/") + piece;
             start = end + 1;
         }
-        const std::string file = Text::FilePart(path, Platform::kFolderSeparator);
+        const std::string file = path.substr(NameStart(path));
         const std::string stem = DirTools::StripExtension(file);
-        return Text::FolderPart(path, Platform::kFolderSeparator) + safe + file.substr(stem.size());
+        return path.substr(0, NameStart(path)) + safe + file.substr(stem.size());
     }
 
 private:

@@ -112,9 +112,13 @@ TSnapshot Snapshot(const fs::path& root) {
 // ---------------------------------------------------------------------------
 // mutagen
 
-// The Python that has mutagen, if any.
+// The Python that has mutagen, if any (none for the Windows build: it runs under Wine, where
+// the system's Python is no Windows program).
 std::optional<std::string> Mutagen() {
     static const std::optional<std::string> python = []() -> std::optional<std::string> {
+#ifdef _WIN32
+        return std::nullopt;
+#endif
         for (const char* candidate : {"/usr/bin/python3", "python3"}) {
             if (TestUtil::Run({candidate, "-c", "import mutagen.id3._id3v1"}).status == 0) {
                 return std::string(candidate);
