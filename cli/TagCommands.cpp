@@ -5,14 +5,19 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "analysis/Id3v2.h"
 #include "analysis/MP3Tools.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "platform/File.h"
 #include "text/Ascii.h"
 #include "text/Text.h"
 
 namespace Cli {
 
+using MP3Tools::TId3v2State;
+using MP3Tools::TId3v2Tag;
+using MP3Tools::TId3v2Text;
 using MP3Tools::TTagData;
 
 namespace {
@@ -22,12 +27,109 @@ namespace {
 std::string TagText(const std::string& bytes) { return Text::Decode(bytes, Text::kLatin1); }
 std::string TagBytes(const std::string& text) { return Text::Encode(text, Text::kLatin1); }
 
+// Both tags of one file, as tag shows them.
+struct TBothTags {
+    TTagData id3v1;
+    TId3v2Tag id3v2;
+};
+
+// An ID3v2 text as UTF-8: encoding-0 bytes read as ISO-8859-1.
+std::string Utf8Of(const TId3v2Text& text) { return text.Unicode ? text.Text : TagText(text.Text); }
+
+// The same for a row of text: control characters (a comment's line breaks) as U+FFFD, so
+// each field stays on its row.
+std::string RowText(const TId3v2Text& text) {
+    std::string row;
+    for (char c : Utf8Of(text)) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            row += "\xEF\xBF\xBD";
+        } else {
+            row += c;
+        }
+    }
+    return row;
+}
+
+std::string GenreName(std::uint8_t genre) {
+    return std::string(genre < MP3Tools::kGenreCount ? MP3Tools::GenreNames[genre]
+                                                     : MP3Tools::GenreNames[MP3Tools::kGenreCount - 1]);
+}
+
+std::string Joined(const std::vector<std::string_view>& names) {
+    std::string text;
+    for (std::string_view name : names) {
+        text += text.empty() ? "" : ", ";
+        text += name;
+    }
+    return text;
+}
+
+// The ID3v2 tag's rows after the ID3v1 rows; nothing for a file without one.
+void AppendPlainId3v2(std::string& out, const TBothTags& tags) {
+    const TId3v2Tag& tag = tags.id3v2;
+    if (tag.State == TId3v2State::None) {
+        return;
+    }
+    if (tag.State == TId3v2State::Unreadable) {
+        out += "  ID3v2.";
+        out += std::to_string(tag.Version);
+        out += ": unreadable\n";
+        return;
+    }
+    out += "  ID3v2." + std::to_string(tag.Version) + ":\n";
+    auto row = [&](const char* name, const std::string& value) {
+        out += name;
+        out += value;
+        out += '\n';
+    };
+    row("    Title:   ", RowText(tag.Title));
+    row("    Artist:  ", RowText(tag.Artist));
+    row("    Album:   ", RowText(tag.Album));
+    row("    Year:    ", tag.Year);
+    row("    Comment: ", RowText(tag.Comment));
+    row("    Genre:   ", GenreName(tag.Genre));
+    row("    Track:   ", tag.Track != 0 ? std::to_string(tag.Track) : std::string());
+    if (tags.id3v1.Present) {
+        std::string differs = Joined(MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag)));
+        row("    Differs: ", differs.empty() ? "nothing" : differs);
+    }
+}
+
+nlohmann::ordered_json JsonId3v2(const TBothTags& tags) {
+    const TId3v2Tag& tag = tags.id3v2;
+    if (tag.State == TId3v2State::None) {
+        return nullptr;
+    }
+    if (tag.State == TId3v2State::Unreadable) {
+        return {{"Error", "unreadable"}};
+    }
+    nlohmann::ordered_json object;
+    object["Version"] = "2." + std::to_string(tag.Version);
+    object["Title"] = Utf8Of(tag.Title);
+    object["Artist"] = Utf8Of(tag.Artist);
+    object["Album"] = Utf8Of(tag.Album);
+    object["Year"] = tag.Year;
+    object["Comment"] = Utf8Of(tag.Comment);
+    object["Track"] = tag.Track != 0 ? std::to_string(tag.Track) : std::string();
+    object["Genre"] = GenreName(tag.Genre);
+    if (tags.id3v1.Present) {
+        nlohmann::ordered_json differs = nlohmann::ordered_json::array();
+        for (std::string_view name : MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag))) {
+            differs.push_back(std::string(name));
+        }
+        object["Differs"] = std::move(differs);
+    }
+    return object;
+}
+
 // The file's name (the file system's bytes, as given) and its tag, a row per field.
-void AppendPlainTag(std::string& out, const std::string& path, const TTagData& tag) {
+void AppendPlainTag(std::string& out, const std::string& path, const TBothTags& tags) {
+    const TTagData& tag = tags.id3v1;
     out += path;
     out += '\n';
     if (!tag.Present) {
         out += "  no tag\n";
+        AppendPlainId3v2(out, tags);
         return;
     }
     auto row = [&](const char* name, const std::string& value) {
@@ -42,9 +144,11 @@ void AppendPlainTag(std::string& out, const std::string& path, const TTagData& t
     row("  Comment: ", tag.Comment);
     row("  Genre:   ", tag.Genre);
     row("  Track:   ", tag.Track);
+    AppendPlainId3v2(out, tags);
 }
 
-nlohmann::ordered_json JsonTag(const TTagData& tag) {
+nlohmann::ordered_json JsonTag(const TBothTags& tags) {
+    const TTagData& tag = tags.id3v1;
     nlohmann::ordered_json object;
     object["Id"] = TagText(tag.Id);
     object["Title"] = TagText(tag.Title);
@@ -55,13 +159,14 @@ nlohmann::ordered_json JsonTag(const TTagData& tag) {
     object["Genre"] = TagText(tag.Genre);
     object["Track"] = TagText(tag.Track);
     object["Present"] = tag.Present;
+    object["ID3v2"] = JsonId3v2(tags);
     return object;
 }
 
-// Reads the tag of one file into tag; gives the reason when the file cannot be read.
-std::optional<std::string> ReadOne(const std::string& path, TTagData& tag) {
+// Reads the tags of one file; gives the reason when the file cannot be read.
+std::optional<std::string> ReadOne(const std::string& path, TBothTags& tags) {
     try {
-        if (!MP3Tools::ReadTagIfFile(tag, path)) {
+        if (!MP3Tools::ReadTagsIfFile(tags.id3v1, tags.id3v2, path)) {
             return OpenFailure(path);
         }
     } catch (const std::exception& e) {
@@ -117,15 +222,36 @@ std::string NotWritable(bool clearReadOnly) {
     return clearReadOnly ? "cannot be made writable" : "read-only (use --clear-read-only)";
 }
 
+// --preserve-times: the file's access and modification times taken before a change and put
+// back after it.
+class TimesKept {
+public:
+    TimesKept(const std::string& path, bool keep) : path_(path) {
+        if (keep) {
+            times_ = Platform::ReadFileTimes(path);
+            wanted_ = true;
+        }
+    }
+    // False when the times were wanted but could not be read or set.
+    bool PutBack() const { return !wanted_ || (times_ && Platform::WriteFileTimes(path_, *times_)); }
+
+private:
+    const std::string& path_;
+    std::optional<Platform::TFileTimes> times_;
+    bool wanted_ = false;
+};
+
 }  // namespace
 
 int RunTag(const TCommandLine& line, TOutput& out) {
-    return ShowEachFile<TTagData>(line.files, out, line.values.count("json") != 0, line.jobs, ReadOne, AppendPlainTag, JsonTag);
+    return ShowEachFile<TBothTags>(line.files, out, line.values.count("json") != 0, line.jobs, ReadOne, AppendPlainTag, JsonTag);
 }
 
 int RunWrite(const TCommandLine& line, TOutput&) {
     std::map<std::string, std::string> values = line.values;
     bool clearReadOnly = values.erase("clear-read-only") != 0;
+    bool fromId3v2 = values.erase("from-id3v2") != 0;
+    bool preserveTimes = values.erase("preserve-times") != 0;
     for (auto& [name, value] : values) {
         value = TagBytes(value);
     }
@@ -145,25 +271,45 @@ int RunWrite(const TCommandLine& line, TOutput&) {
     }
     const TTagData filled = Template(values);
     return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
-        auto result = MP3Tools::UpdateTag(path, clearReadOnly, [&](const TTagData& existing) {
-            return MP3Tools::ApplyTemplate(existing, filled);
-        });
+        TimesKept times(path, preserveTimes);
+        TId3v2State id3v2 = TId3v2State::None;
+        auto result = MP3Tools::UpdateTagBesideId3v2(
+            path, clearReadOnly, [&](const TTagData& existing, const TId3v2Tag& tag) -> std::optional<TTagData> {
+                id3v2 = tag.State;
+                const bool readable = tag.State == TId3v2State::Readable;
+                if (fromId3v2 && !readable) {
+                    return std::nullopt;
+                }
+                // A file without an ID3v1 block keeps its ID3v2 values where no option is given.
+                TTagData own = fromId3v2 || (!existing.Present && readable) ? MP3Tools::Id3v2AsId3v1(tag) : existing;
+                return MP3Tools::ApplyTemplate(own, filled);
+            });
         if (result == MP3Tools::TUpdateResult::NoFile) {
             return OpenFailure(path);
         }
         if (result == MP3Tools::TUpdateResult::NotWritable) {
             return NotWritable(clearReadOnly);
         }
-        return std::nullopt;
+        std::optional<std::string> failure;
+        if (result == MP3Tools::TUpdateResult::Kept) {
+            failure = id3v2 == TId3v2State::Unreadable ? "ID3v2 tag unreadable, left unchanged"
+                                                       : "no ID3v2 tag, left unchanged";
+        }
+        return times.PutBack() ? failure : failure.value_or("written, but its times could not be put back");
     });
 }
 
 int RunRemove(const TCommandLine& line, TOutput&) {
     bool clearReadOnly = line.values.count("clear-read-only") != 0;
+    bool preserveTimes = line.values.count("preserve-times") != 0;
     return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
+        TimesKept times(path, preserveTimes);
         // TagPresent raises the open's own error for a path that names no file.
         if (MP3Tools::TagPresent(path) && !MP3Tools::RemoveTag(path, clearReadOnly)) {
             return NotWritable(clearReadOnly);
+        }
+        if (!times.PutBack()) {
+            return "tag removed, but its times could not be put back";
         }
         return std::nullopt;  // done, or there was no tag to remove
     });

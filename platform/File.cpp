@@ -231,6 +231,30 @@ std::optional<bool> ReadOnlyAttribute(const std::string& path) noexcept {
     return (st.st_mode & S_IWUSR) == 0;
 }
 
+std::optional<TFileTimes> ReadFileTimes(const std::string& path) noexcept {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    auto ns = [](const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return TFileTimes{ns(st.st_atim), ns(st.st_mtim)};
+}
+
+bool WriteFileTimes(const std::string& path, const TFileTimes& times) noexcept {
+    auto spec = [](std::int64_t ns) {
+        struct timespec t {};
+        t.tv_sec = static_cast<time_t>(ns / 1000000000);
+        t.tv_nsec = static_cast<long>(ns % 1000000000);
+        if (t.tv_nsec < 0) {  // a time before 1970
+            t.tv_nsec += 1000000000;
+            t.tv_sec -= 1;
+        }
+        return t;
+    };
+    const struct timespec both[2] = {spec(times.access), spec(times.modification)};
+    return !path.empty() && ::utimensat(AT_FDCWD, path.c_str(), both, 0) == 0;
+}
+
 bool ClearReadOnlyAttribute(const std::string& path) noexcept {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {

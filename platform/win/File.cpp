@@ -234,6 +234,54 @@ std::optional<bool> ReadOnlyAttribute(const std::string& path) noexcept {
     return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+namespace {
+
+// A handle that may read and set the times only; the read-only attribute does not refuse it.
+HANDLE OpenForTimes(const std::string& path, DWORD access) {
+    if (path.empty()) {
+        return INVALID_HANDLE_VALUE;
+    }
+    return ::CreateFileW(Win::WidePath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::int64_t Ticks(const FILETIME& time) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+FILETIME FileTime(std::int64_t ticks) {
+    auto value = static_cast<std::uint64_t>(ticks);
+    return FILETIME{static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
+}
+
+}  // namespace
+
+std::optional<TFileTimes> ReadFileTimes(const std::string& path) noexcept {
+    HANDLE handle = OpenForTimes(path, FILE_READ_ATTRIBUTES);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    FILETIME access{};
+    FILETIME modification{};
+    bool read = ::GetFileTime(handle, nullptr, &access, &modification) != 0;
+    ::CloseHandle(handle);
+    if (!read) {
+        return std::nullopt;
+    }
+    return TFileTimes{Ticks(access), Ticks(modification)};
+}
+
+bool WriteFileTimes(const std::string& path, const TFileTimes& times) noexcept {
+    HANDLE handle = OpenForTimes(path, FILE_WRITE_ATTRIBUTES);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const FILETIME access = FileTime(times.access);
+    const FILETIME modification = FileTime(times.modification);
+    bool written = ::SetFileTime(handle, nullptr, &access, &modification) != 0;
+    return ::CloseHandle(handle) != 0 && written;
+}
+
 bool ClearReadOnlyAttribute(const std::string& path) noexcept {
     const std::wstring wide = Win::WidePath(path);
     DWORD attributes = ::GetFileAttributesW(wide.c_str());
