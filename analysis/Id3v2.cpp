@@ -674,11 +674,12 @@ TId3v2Tag ReadId3v2Tag(const TFile& file) {
             if (b == nullptr) {
                 return tag;
             }
-            // v2.3: the size leaves out its own 4 bytes; v2.4: syncsafe, counting itself.
+            // v2.3: the size leaves out its own 4 bytes; v2.4: syncsafe, counting itself (a
+            // size with a byte of 0x80 or more read as plain, as for frames).
             std::int64_t extended = version == 3 ? 4 + std::int64_t{BigEndian(b, 4)}
                                     : Syncsafe(b) ? SyncsafeValue(b)
                                                   : BigEndian(b, 4);
-            if (extended < 4 || extended > bytes->End() - pos) {
+            if (extended > bytes->End() - pos) {
                 return tag;
             }
             pos += extended;

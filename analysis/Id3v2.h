@@ -97,7 +97,8 @@ TTagData Id3v2AsId3v1(const TId3v2Tag& tag, TCodePage page = TCodePage::Iso8859_
 
 // The ID3v1 fields whose stored value differs from the value given, both as the 128-byte
 // block would hold them (texts after the block's trim, tracks as numbers, genres by their
-// byte), in the order Title, Artist, Album, Year, Comment, Genre, Track.
+// byte), in the order Title, Artist, Album, Year, Comment, Genre, Track. Both records as
+// ReadTag and Id3v2AsId3v1 give them; a Track that is no number raises EConvertError.
 std::vector<std::string_view> DifferingFields(const TTagData& stored, const TTagData& fromId3v2);
 
 // ---------------------------------------------------------------------------

@@ -202,6 +202,7 @@ TEST(CliId3v2, PreserveTimesPutsBothTimesBack) {
         const auto before = Platform::ReadFileTimes(path);
         ASSERT_TRUE(before);
         EXPECT_EQ(before->access, before->modification);
+        const auto modified = std::filesystem::last_write_time(TestUtil::PathOf(path));  // as the system keeps it
         std::vector<std::string> args = c.args;
         args.push_back(path);
         auto result = Cli(args);
@@ -209,7 +210,7 @@ TEST(CliId3v2, PreserveTimesPutsBothTimesBack) {
         const auto after = Platform::ReadFileTimes(path);  // before the read below sets the access time
         ASSERT_TRUE(after);
         EXPECT_NE(TestUtil::ReadFile(path), bytesBefore);  // the write happened
-        EXPECT_EQ(std::filesystem::last_write_time(TestUtil::PathOf(path)) == old, c.keep);
+        EXPECT_EQ(std::filesystem::last_write_time(TestUtil::PathOf(path)) == modified, c.keep);
         if (c.keep) {
             EXPECT_EQ(after->modification, before->modification);
             EXPECT_EQ(after->access, before->access);

@@ -140,11 +140,12 @@ const std::set<std::string> kMutagenDiffers = {
 // ---------------------------------------------------------------------------
 // mutagen
 
-// A Python 3 that has mutagen, or empty.
+// A Python 3 that has mutagen and whose output this process gets, or empty.
 std::string PythonWithMutagen() {
     for (const char* python : {"/usr/bin/python3", "python3"}) {
         try {
-            if (TestUtil::Run({python, "-c", "import mutagen"}).status == 0) {
+            TestUtil::RunResult result = TestUtil::Run({python, "-c", "import mutagen; print('mutagen')"});
+            if (result.status == 0 && result.out.rfind("mutagen", 0) == 0) {
                 return python;
             }
         } catch (const std::exception&) {
