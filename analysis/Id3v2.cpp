@@ -699,27 +699,14 @@ TId3v2Tag ReadId3v2Tag(const std::string& path) {
 
 namespace {
 
-// The text as bytes of the page: NFC first, then each character the page has as its byte,
-// every other one (a surrogate pair included) as "?".
-std::string InCodePage(const TId3v2Text& text, TCodePage) {
-    if (!text.Unicode) {
-        return text.Text;
-    }
-    const std::string composed = Platform::ComposedNfc(text.Text);
-    std::string bytes;
-    bytes.reserve(composed.size());
-    for (std::size_t i = 0; i < composed.size();) {
-        std::size_t length = 0;
-        char32_t c = NextUtf8(composed, i, length);
-        bytes += c <= 0xFF ? static_cast<char>(c) : '?';
-        i += length;
-    }
-    return bytes;
+// The text as bytes of the page: encoding 0 as it is, other texts as typed text is stored.
+std::string InCodePage(const TId3v2Text& text, const Text::TCodePage& page) {
+    return text.Unicode ? Text::EncodeTyped(text.Text, page, Platform::kNormalForms) : text.Text;
 }
 
 }  // namespace
 
-TTagData Id3v2AsId3v1(const TId3v2Tag& tag, TCodePage page) {
+TTagData Id3v2AsId3v1(const TId3v2Tag& tag, const Text::TCodePage& page) {
     TTagData values;
     if (tag.State != TId3v2State::Readable) {
         return values;

@@ -11,6 +11,7 @@
 
 #include "analysis/MP3Tools.h"
 #include "platform/File.h"
+#include "text/Text.h"
 
 namespace MP3Tools {
 
@@ -36,10 +37,6 @@ namespace MP3Tools {
 // 2 UTF-16BE, 3 UTF-8.
 
 inline constexpr int kId3v2HeaderSize = 10;
-
-// The tag code page of the ID3v1 texts: the page encoding-0 ID3v2 texts are shown in and
-// that other ID3v2 texts are stored in.
-enum class TCodePage { Iso8859_1 };
 
 // Whether a file has an ID3v2 tag at its start and whether its fields can be taken.
 enum class TId3v2State {
@@ -89,11 +86,11 @@ bool ReadTagsIfFile(TTagData& tag, TId3v2Tag& id3v2, const std::string& path);
 // its values and "(...)" groups; 255 when none resolves.
 std::uint8_t Id3v2GenreIndex(const std::vector<std::string>& values);
 
-// The tag's fields as the ID3v1 tag stores them: encoding-0 texts as their bytes, others in
-// NFC with each character the page lacks as "?"; cut to their widths (the comment to 28 when
-// there is a track). Track "" and Genre "-" for none; Id empty and Present false. The empty
-// record for a tag that is not Readable.
-TTagData Id3v2AsId3v1(const TId3v2Tag& tag, TCodePage page = TCodePage::Iso8859_1);
+// The tag's fields as the ID3v1 tag stores them in the tag code page: encoding-0 texts as
+// their bytes, others as Text::EncodeTyped stores them (NFC, each character the page lacks
+// as "?"); cut to their widths (the comment to 28 when there is a track). Track "" and Genre
+// "-" for none; Id empty and Present false. The empty record for a tag that is not Readable.
+TTagData Id3v2AsId3v1(const TId3v2Tag& tag, const Text::TCodePage& page = Text::kLatin1);
 
 // The ID3v1 fields whose stored value differs from the value given, both as the 128-byte
 // block would hold them (texts after the block's trim, tracks as numbers, genres by their

@@ -13,7 +13,7 @@ const char* const kWelcome =
     "(you can change this later in the \"options\"-menu)";
 
 bool Bool(const char* name) { return RegTools::ReadSettingBool("quillfen", "Tagvane", name); }
-std::string Text(const char* name) { return RegTools::ReadSettingString("quillfen", "Tagvane", name); }
+std::string StoredText(const char* name) { return RegTools::ReadSettingString("quillfen", "Tagvane", name); }
 QString DesktopEntry() { return qEnvironmentVariable("XDG_DATA_HOME") + "/applications/tagvane.desktop"; }
 }  // namespace
 
@@ -44,7 +44,7 @@ void MainSettingsTest::firstRun() {
     QVERIFY(s.dialogs.Shown("error:").isEmpty());
     QCOMPARE(Bool("ShellExt"), answer);
     QCOMPARE(Bool("AutoTag"), false);
-    QCOMPARE(Text("DefaultDir"), Bytes(sandbox.home + "/"));
+    QCOMPARE(StoredText("DefaultDir"), Bytes(sandbox.home + "/"));
     QCOMPARE(s.form3->CheckBox1->isChecked(), answer);
     QVERIFY(!s.form3->CheckBox2->isChecked());
     QCOMPARE(s.form3->Edit1->text(), sandbox.home + "/");
@@ -87,7 +87,7 @@ void MainSettingsTest::vanishedDefaultFolderIsReplaced() {
     RegTools::CreateSettingsKey("quillfen", "Tagvane");
     RegTools::WriteSettingString("quillfen", "Tagvane", "DefaultDir", Bytes(sandbox.home + "/gone"));
     TStarted s;
-    QCOMPARE(Text("DefaultDir"), Bytes(sandbox.home + "/"));
+    QCOMPARE(StoredText("DefaultDir"), Bytes(sandbox.home + "/"));
     QCOMPARE(s.form3->Edit1->text(), QString());
     QCOMPARE(s.w().CurrentFolder, Bytes(sandbox.home + "/"));
 }

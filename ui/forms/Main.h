@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/MP3Tools.h"
+#include "text/Text.h"
 #include "ui/forms/Controls.h"
 #include "ui/forms/frmOptions.h"
 
@@ -93,6 +95,10 @@ public:
     void FormActivate();
     void ClearDisplay();
     void LoadCurrentFile();
+    // The tag code page of the shown and stored texts. Setting another one asks about unsaved
+    // edits first, as moving to another file does, then shows the shown file again in it.
+    const Text::TCodePage& CodePage() const { return *codePage_; }
+    void SetCodePage(const Text::TCodePage& page);
 
     // Navigation.
     void FillFileList();
@@ -161,6 +167,8 @@ private:
     TForm1Host host_;
     TForm3* form3_ = nullptr;
     std::string openDialogFolder_;
+    const Text::TCodePage* codePage_ = &Text::kLatin1;
+    MP3Tools::TTagData shownBytes_;  // the bytes the seven fields were filled from
     int quiet_ = 0;  // >0 while the program fills or selects: no user handler runs
     bool shown_ = false;
     bool activated_ = false;

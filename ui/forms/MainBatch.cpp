@@ -3,6 +3,7 @@
 #include "analysis/MP3Tools.h"
 #include "services/DirTools.h"
 #include "services/RegTools.h"
+#include "services/TagCodePage.h"
 #include "ui/forms/Desktop.h"
 #include "ui/forms/Guard.h"
 #include "ui/forms/Main.h"
@@ -94,14 +95,18 @@ void TForm1::ForEachChecked(const std::string& label,
 
 void TForm1::SaveTagToChecked() {
     MaskEdit1->CheckYear();
+    // The shown file's texts left as they are give back its bytes.
+    const auto stored = [this](const std::string& text, const std::string& shown) {
+        return KeptTagBytes(text, shown, CodePage());
+    };
     MP3Tools::TTagData filled;
-    filled.Title = TagBytes(Edit1->Text());
-    filled.Artist = TagBytes(Edit2->Text());
-    filled.Album = TagBytes(Edit3->Text());
-    filled.Year = HasDigit(MaskEdit1->Text()) ? TagBytes(MaskEdit1->Text()) : std::string();
-    filled.Comment = TagBytes(Edit5->Text());
-    filled.Genre = TagBytes(ComboBox1->Text());
-    filled.Track = TagBytes(ComboBox2->Text());
+    filled.Title = stored(Edit1->Text(), shownBytes_.Title);
+    filled.Artist = stored(Edit2->Text(), shownBytes_.Artist);
+    filled.Album = stored(Edit3->Text(), shownBytes_.Album);
+    filled.Year = HasDigit(MaskEdit1->Text()) ? stored(MaskEdit1->Text(), shownBytes_.Year) : std::string();
+    filled.Comment = stored(Edit5->Text(), shownBytes_.Comment);
+    filled.Genre = stored(ComboBox1->Text(), shownBytes_.Genre);
+    filled.Track = stored(ComboBox2->Text(), shownBytes_.Track);
     ForEachChecked("Saving tags...", [&](const std::string& path) {
         MP3Tools::TTagData tag;
         MP3Tools::ReadTag(tag, path);
@@ -130,6 +135,7 @@ void TForm1::FormShow() {
         }
     }
     RegTools::CreateSettingsKey(kVendor, kProduct);
+    codePage_ = &TagCodePage::Stored();
 
     if (RegTools::SettingExists(kVendor, kProduct, kShellExt)) {
         const bool shellExt = RegTools::ReadSettingBool(kVendor, kProduct, kShellExt);
