@@ -297,6 +297,11 @@ std::string RegistryStorePath() {
     return config + "/tagvane/registry.sqlite3";
 }
 
+bool RegistryStoreExists() {
+    struct stat info {};
+    return ::stat(RegistryStorePath().c_str(), &info) == 0;
+}
+
 TRegistry::TRegistry(const std::string& storePath, TRegAccess access, int busyTimeoutMs)
     : path_(storePath), busyTimeoutMs_(busyTimeoutMs) {
     const bool forWriting = access == TRegAccess::All;

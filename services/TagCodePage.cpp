@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/CodePage.h"
+#include "platform/Registry.h"
 #include "services/RegTools.h"
 #include "services/SettingNames.h"
 
@@ -17,8 +18,9 @@ const Text::TCodePage& SystemDefault() {
 
 const Text::TCodePage& Stored() {
     try {
-        // The key is looked for first: opening the product's key would create it.
-        if (RegTools::SettingsKeyExists(kVendor, kProduct) && RegTools::SettingExists(kVendor, kProduct, kCodePage)) {
+        // The store and the key are looked for first: opening a key would create them.
+        if (Platform::RegistryStoreExists() && RegTools::SettingsKeyExists(kVendor, kProduct) &&
+            RegTools::SettingExists(kVendor, kProduct, kCodePage)) {
             if (const Text::TCodePage* page =
                     Text::FindCodePage(RegTools::ReadSettingString(kVendor, kProduct, kCodePage))) {
                 return *page;

@@ -9,8 +9,8 @@ namespace TagCodePage {
 const Text::TCodePage& SystemDefault();
 
 // The page the stored setting names (ASCII letter case ignored); SystemDefault when the
-// setting is missing, names no listed page, or the store cannot be read. Reading creates
-// nothing in the store.
+// setting is missing, names no listed page, or the store cannot be read. A missing store is
+// not created.
 const Text::TCodePage& Stored();
 
 // Stores the page's name as the setting; raises what RegTools raises.
