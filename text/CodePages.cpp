@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -44,30 +45,41 @@ std::string Utf8Of(const std::vector<char32_t>& characters, std::size_t from, st
     return text;
 }
 
-// c as the page's letter followed by the page's combining marks: the longest start of its
-// canonical decomposition that composes to one character of the page, then each remaining
-// mark as its byte. Empty when there is no such spelling.
+// c as the page's letter followed by the page's combining marks: its canonical decomposition
+// is a letter and marks; some of the marks composed with the letter must give a character of
+// the page, and each other mark must be one (U+1EC7 "e with circumflex and dot below" is
+// "e with circumflex" and the dot below). The most marks composed are tried first, and the
+// spelling must compose back to c. Empty when there is no such spelling.
 std::string DecomposedBytes(char32_t c, const TCodePage& page, const TNormalForms& forms) {
     std::string one;
     AppendUtf8(one, c);
     const std::vector<char32_t> parts = CharactersOf(forms.decomposed(one));
-    if (parts.size() < 2) {
+    const std::size_t marks = parts.size() - 1;
+    if (parts.size() < 2 || marks > 8) {
         return {};
     }
-    for (std::size_t head = parts.size() - 1; head >= 1; --head) {
-        const std::vector<char32_t> base = CharactersOf(forms.composed(Utf8Of(parts, 0, head)));
-        std::string bytes;
-        bool whole = base.size() == 1 && ByteOf(base[0], page) != 0;
-        if (whole) {
-            bytes.push_back(ByteOf(base[0], page));
-        }
-        for (std::size_t i = head; whole && i < parts.size(); ++i) {
-            const char mark = ByteOf(parts[i], page);
-            whole = mark != 0;
-            bytes.push_back(mark);
-        }
-        if (whole) {
-            return bytes;
+    const unsigned all = (1u << marks) - 1;
+    for (std::size_t composed = marks; composed-- > 0;) {
+        for (unsigned chosen = 0; chosen <= all; ++chosen) {
+            if (static_cast<std::size_t>(std::popcount(chosen)) != composed) {
+                continue;
+            }
+            std::vector<char32_t> head{parts[0]};
+            std::vector<char32_t> rest;
+            for (std::size_t i = 0; i < marks; ++i) {
+                ((chosen >> i) & 1u ? head : rest).push_back(parts[1 + i]);
+            }
+            const std::vector<char32_t> letter = CharactersOf(forms.composed(Utf8Of(head, 0, head.size())));
+            if (letter.size() != 1 || ByteOf(letter[0], page) == 0) {
+                continue;
+            }
+            std::string bytes(1, ByteOf(letter[0], page));
+            for (const char32_t mark : rest) {
+                bytes.push_back(ByteOf(mark, page));
+            }
+            if (bytes.find('\0') == std::string::npos && forms.composed(Decode(bytes, page)) == one) {
+                return bytes;
+            }
         }
     }
     return {};
