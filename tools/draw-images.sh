@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Draws the About dialog's two pictures with ImageMagick and stores them as JPEG:
-#   ui/images/banner.jpg  250 x 50, the product name on a blue gradient
-#   ui/images/logo.jpg    180 x 75, a weather vane over a sound wave
+#   ui/qt/images/banner.jpg  250 x 50, the product name on a blue gradient
+#   ui/qt/images/logo.jpg    180 x 75, a weather vane over a sound wave
 # Run from anywhere: tools/draw-images.sh
 set -euo pipefail
-out="$(cd "$(dirname "$0")/.." && pwd)/ui/images"
+out="$(cd "$(dirname "$0")/.." && pwd)/ui/qt/images"
 mkdir -p "$out"
 font=DejaVu-Sans-Bold
 

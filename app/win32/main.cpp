@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/win32/Dialogs.h"
+#include "ui/win32/Win32Desktop.h"
 #include "ui/win32/Forms.h"
 
 namespace {

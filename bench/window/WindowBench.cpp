@@ -14,23 +14,25 @@
 #include <cstdio>
 #include <vector>
 
-#include "ui/Application.h"
-#include "ui/Dialogs.h"
-#include "ui/Main.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/QtDesktop.h"
+#include "ui/qt/MainForm.h"
 
 namespace {
 
 // Answers every question with Yes, except the first-run offer.
-class TYesDialogs : public IDialogs {
+class TYesDialogs : public Forms::IDialogs {
 public:
-    bool Confirm(QWidget*, const QString& text) override { return !text.startsWith("Welcome"); }
-    bool Warn(QWidget*, const QString&) override { return true; }
-    void ShowError(QWidget*, const QString& text) override {
-        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    bool Confirm(const std::string& text) override { return text.rfind("Welcome", 0) != 0; }
+    bool Warn(const std::string&) override { return true; }
+    void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
+    std::optional<std::string> OpenFile(const std::string&, const std::string&) override { return {}; }
+    std::optional<std::string> BrowseFolder(const std::string&) override { return {}; }
+    void OpenDocument(const std::string&) override {}
+    void OpenLocalFile(const std::string&) override {}
+    std::unique_ptr<Forms::IProgress> StartProgress(const std::string& label, int count) override {
+        return QtUi::StartProgress(QApplication::activeWindow(), QString::fromStdString(label), count, 400);
     }
-    std::optional<QString> OpenFile(QWidget*, const QString&, const QString&) override { return {}; }
-    std::optional<QString> BrowseFolder(QWidget*, const QString&) override { return {}; }
-    void OpenDocument(const QString&) override {}
 };
 
 QByteArray MakeFile(int i) {
@@ -57,7 +59,7 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    TApplication app(argc, argv);
+    QtUi::TApplication app(argc, argv);
     int files = 10000;
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--files") {
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
 
     TYesDialogs dialogs;
     app.SetDialogs(&dialogs);
-    TForm1 w(dialogs, {});
+    QtUi::TForm1 w(dialogs, {});
     w.show();
     if (!QTest::qWaitForWindowActive(&w)) {
         std::fprintf(stderr, "window not active\n");

@@ -2,50 +2,65 @@
 // what the windows asked.
 #pragma once
 
-#include <QString>
+#include <QApplication>
 #include <QRegularExpression>
+#include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <deque>
 #include <optional>
 #include <utility>
 
-#include "Dialogs.h"
+#include "ui/qt/QtDesktop.h"
+#include "ui/qt/MainText.h"
+#include "ui/forms/Desktop.h"
 
-class FakeDialogs : public IDialogs {
+class FakeDialogs : public Forms::IDialogs {
 public:
     // Answers for the next Yes/No questions (Confirm and Warn share the queue); No when empty.
     std::deque<bool> answers;
     // Answers for the next file-open and folder dialogs; cancelled when empty.
     std::deque<std::optional<QString>> files;
     std::deque<std::optional<QString>> folders;
+    // The batch progress dialog (the real one, over the active window) shows after this long.
+    int progressDelay = 400;
 
     // What was shown, in order: "confirm: TEXT", "warn: TEXT", "error: TEXT", "open: FOLDER|FILTER",
-    // "browse: TITLE", "document: TARGET".
+    // "browse: TITLE", "document: TARGET" (a local file as its file: address).
     QStringList log;
 
-    bool Confirm(QWidget*, const QString& text) override {
-        log << "confirm: " + text;
+    bool Confirm(const std::string& text) override {
+        log << "confirm: " + Q(text);
         return Next(answers, false);
     }
-    bool Warn(QWidget*, const QString& text) override {
-        log << "warn: " + text;
+    bool Warn(const std::string& text) override {
+        log << "warn: " + Q(text);
         return Next(answers, false);
     }
-    void ShowError(QWidget*, const QString& text) override { log << "error: " + text; }
-    std::optional<QString> OpenFile(QWidget*, const QString& initialFolder, const QString& filter) override {
-        log << "open: " + initialFolder + "|" + filter;
-        return Next(files, std::optional<QString>());
+    void ShowError(const std::string& text) override { log << "error: " + Q(text); }
+    std::optional<std::string> OpenFile(const std::string& initialFolder, const std::string& filter) override {
+        log << "open: " + PathText(initialFolder) + "|" + Q(filter);
+        const auto chosen = Next(files, std::optional<QString>());
+        return chosen ? std::optional<std::string>(PathBytes(*chosen)) : std::nullopt;
     }
-    std::optional<QString> BrowseFolder(QWidget*, const QString& title) override {
-        log << "browse: " + title;
-        return Next(folders, std::optional<QString>());
+    std::optional<std::string> BrowseFolder(const std::string& title) override {
+        log << "browse: " + Q(title);
+        const auto chosen = Next(folders, std::optional<QString>());
+        return chosen ? std::optional<std::string>(chosen->toStdString()) : std::nullopt;
     }
-    void OpenDocument(const QString& target) override { log << "document: " + target; }
+    void OpenDocument(const std::string& target) override { log << "document: " + Q(target); }
+    void OpenLocalFile(const std::string& path) override {
+        log << "document: " + QUrl::fromLocalFile(PathText(path)).toString();
+    }
+    std::unique_ptr<Forms::IProgress> StartProgress(const std::string& label, int count) override {
+        return QtUi::StartProgress(QApplication::activeWindow(), Q(label), count, progressDelay);
+    }
 
     // The entries of the log that start with prefix.
     QStringList Shown(const QString& prefix) const { return log.filter(QRegularExpression("^" + QRegularExpression::escape(prefix))); }
 
 private:
+    static QString Q(const std::string& text) { return QString::fromStdString(text); }
     template <typename T>
     static T Next(std::deque<T>& queue, T fallback) {
         if (!queue.empty()) {

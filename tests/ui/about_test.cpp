@@ -14,7 +14,10 @@
 
 #include "FakeDialogs.h"
 #include "Version.h"
-#include "frmInfo.h"
+#include "ui/qt/InfoForm.h"
+
+using QtUi::TForm4;
+using QtUi::TURLLabel;
 
 class AboutTest : public QObject {
     Q_OBJECT

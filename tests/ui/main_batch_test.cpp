@@ -266,7 +266,7 @@ void MainBatchTest::badTrackStopsAtTheFirstFile() {
 
 void MainBatchTest::cancelStopsAfterTheCurrentFile() {
     TBatch t;
-    t.w().SetProgressDelay(0);
+    t.s->dialogs.progressDelay = 0;
     QTest::mouseClick(t.w().Button8, Qt::LeftButton);  // check all four
     TStarted::Retype(t.w().Edit1, "Cut");
     t.s->dialogs.answers = {true};

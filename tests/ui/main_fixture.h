@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "FakeDialogs.h"
-#include "ui/Application.h"
-#include "ui/Main.h"
-#include "ui/frmInfo.h"
-#include "ui/frmOptions.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/MainForm.h"
+#include "ui/qt/InfoForm.h"
+#include "ui/qt/OptionsForm.h"
 
 namespace MainTest {
+
+using namespace QtUi;
 
 // One MPEG-1 Layer III frame header: 128 kbit/s, 44.1 kHz, stereo, no CRC; frames of 417 bytes.
 inline QByteArray Frames(int count) {
@@ -84,6 +86,12 @@ inline QByteArray TagOf(const QString& path) {
         return {};
     }
     return data.right(128);
+}
+
+// The file's permission bits (owner, group, others), without the ones Qt works out for the
+// user running the test.
+inline QFile::Permissions Mode(const QString& path) {
+    return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
 }
 
 inline QByteArray TitleOf(const QByteArray& tag) { return tag.mid(3, 30); }
@@ -180,7 +188,7 @@ inline std::string Bytes(const QString& path) { return QFile::encodeName(path).t
 #define MAIN_TEST_MAIN(TestClass)                   \
     int main(int argc, char** argv) {               \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen"); \
-        TApplication app(argc, argv);               \
+        QtUi::TApplication app(argc, argv);         \
         app.setAttribute(Qt::AA_Use96Dpi, true);    \
         TestClass tc;                               \
         QTEST_SET_MAIN_SOURCE_PATH                  \

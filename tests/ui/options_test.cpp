@@ -12,8 +12,10 @@
 #include <memory>
 
 #include "FakeDialogs.h"
-#include "frmOptions.h"
+#include "ui/qt/OptionsForm.h"
 #include "services/RegTools.h"
+
+using QtUi::TForm3;
 
 namespace {
 
@@ -25,11 +27,11 @@ class PeekingDialogs : public FakeDialogs {
 public:
     std::function<void()> onBrowse;
 
-    std::optional<QString> BrowseFolder(QWidget* parent, const QString& title) override {
+    std::optional<std::string> BrowseFolder(const std::string& title) override {
         if (onBrowse) {
             onBrowse();
         }
-        return FakeDialogs::BrowseFolder(parent, title);
+        return FakeDialogs::BrowseFolder(title);
     }
 };
 
@@ -96,7 +98,7 @@ void OptionsTest::init() {
     hostCalls_.clear();
     failRegistering_ = false;
 
-    TOptionsHost host;
+    Forms::TOptionsHost host;
     host.EnableShellExtension = [this] {
         hostCalls_ << "enable";
         if (failRegistering_) {
@@ -104,7 +106,9 @@ void OptionsTest::init() {
         }
     };
     host.DisableShellExtension = [this] { hostCalls_ << "disable"; };
-    host.SetOpenDialogFolder = [this](const QString& folder) { hostCalls_ << "open folder: " + folder; };
+    host.SetOpenDialogFolder = [this](const std::string& folder) {
+        hostCalls_ << "open folder: " + QString::fromStdString(folder);
+    };
     form_ = std::make_unique<TForm3>(dialogs_, host);
 }
 

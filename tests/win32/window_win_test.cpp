@@ -13,7 +13,7 @@
 #include "TestUtil.h"
 #include "services/RegTools.h"
 #include "ui/forms/Settings.h"
-#include "ui/win32/Dialogs.h"
+#include "ui/win32/Win32Desktop.h"
 #include "ui/win32/Forms.h"
 
 namespace {
@@ -214,6 +214,26 @@ TEST_F(Win32Window, StartsOnAFileEditsAndSaves) {
     const Bytes data = TestUtil::ReadFile(a);
     EXPECT_EQ(data[data.size() - 2], 7);  // the track byte
     EXPECT_FALSE(p.main->Form().TagChanged);
+}
+
+// Showing a read-only file changes nothing in it; Save and Remove are offered, and only the
+// save takes the read-only attribute off, as on Linux.
+TEST_F(Win32Window, ViewingAReadOnlyFileKeepsItsAttributeUntilSaved) {
+    TWinProgram p;
+    const auto a = p.Mp3("a.mp3", "Morning");
+    TestUtil::MakeReadOnly(a);
+    const auto readOnly = [&] {
+        return (GetFileAttributesW(TestUtil::PathOf(a).c_str()) & FILE_ATTRIBUTE_READONLY) != 0;
+    };
+    p.Start({a});
+    EXPECT_EQ(p.Text("Edit1"), "Morning");
+    EXPECT_TRUE(readOnly());
+    EXPECT_TRUE(p.Enabled("Button2"));
+    EXPECT_TRUE(p.Enabled("Button3"));
+    p.Type("Edit1", "Evening");
+    p.Click("Button2");
+    EXPECT_EQ(TagField(a, 3), "Evening");
+    EXPECT_FALSE(readOnly());
 }
 
 TEST_F(Win32Window, ArrowKeyStepAsksAboutAChangedTag) {

@@ -23,27 +23,28 @@ constexpr int kTimeout = 10000;  // ms; a loaded machine may be slow, a failure 
 
 // The desktop's real boxes; what they asked is logged, and "check: NAME" when the user
 // toggles an entry's check box.
-class TRecordingDialogs : public IDialogs {
+class TRecordingDialogs : public QtUi::TDesktopDialogs {
 public:
     QStringList log;
-    bool Confirm(QWidget* parent, const QString& text) override {
-        log << "confirm: " + text;
-        return DesktopDialogs().Confirm(parent, text);
+    bool Confirm(const std::string& text) override {
+        log << "confirm: " + QString::fromStdString(text);
+        return TDesktopDialogs::Confirm(text);
     }
-    bool Warn(QWidget* parent, const QString& text) override {
-        log << "warn: " + text;
-        return DesktopDialogs().Warn(parent, text);
+    bool Warn(const std::string& text) override {
+        log << "warn: " + QString::fromStdString(text);
+        return TDesktopDialogs::Warn(text);
     }
-    void ShowError(QWidget* parent, const QString& text) override {
-        log << "error: " + text;
-        DesktopDialogs().ShowError(parent, text);
+    void ShowError(const std::string& text) override {
+        log << "error: " + QString::fromStdString(text);
+        TDesktopDialogs::ShowError(text);
     }
-    std::optional<QString> OpenFile(QWidget*, const QString&, const QString&) override {
+    std::optional<std::string> OpenFile(const std::string&, const std::string&) override {
         log << "open";
         return std::nullopt;
     }
-    std::optional<QString> BrowseFolder(QWidget*, const QString&) override { return std::nullopt; }
-    void OpenDocument(const QString&) override {}
+    std::optional<std::string> BrowseFolder(const std::string&) override { return std::nullopt; }
+    void OpenDocument(const std::string&) override {}
+    void OpenLocalFile(const std::string&) override {}
     int Count(const QString& prefix) const {
         return int(std::count_if(log.begin(), log.end(), [&](const QString& e) { return e.startsWith(prefix); }));
     }

@@ -1,7 +1,7 @@
 // What the form logic asks of the desktop besides its controls: the message boxes, the
 // file-open dialog, the folder browser, opening a document, the progress of a long batch, and
-// a few facts about the running program. One implementation per toolkit and window (each
-// box is owned by the window that asks), a scripted one in the tests.
+// a few facts about the running program. One implementation per toolkit (each box is owned
+// by the window the user works in), a scripted one in the tests.
 #pragma once
 
 #include <memory>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/forms/Controls.h"
+#include "ui/forms/Layout.h"
 
 namespace Forms::Headless {
 
@@ -95,11 +96,9 @@ public:
         TEditOf::SetText(text);
     }
     void CheckYear() override {
-        const std::string text = Text();
-        if (typed_ && text.find_first_of("0123456789") != std::string::npos &&
-            text.find(' ') != std::string::npos) {
+        if (typed_ && YearHalfFilled(Text())) {
             SetFocus();
-            throw std::runtime_error("'" + text + "' is not a valid year.");
+            throw std::runtime_error(InvalidYearText(Text()));
         }
     }
 

@@ -180,7 +180,9 @@ void TForm1::SetCodePage(const Text::TCodePage& page) {
 
 void TForm1::LoadCurrentFile() {
     ClearDisplay();
-    const bool writable = MP3Tools::EnsureWritable(CurrentFile, true);
+    // Showing a file changes nothing in it: a read-only file keeps its attribute (also the
+    // target of a link) until the user saves or removes its tag, which clear it.
+    const bool writable = MP3Tools::CanMakeWritable(CurrentFile);
     Button2->SetEnabled(writable);
     Button3->SetEnabled(writable);
     MP3Tools::TTagData tag;
@@ -262,8 +264,11 @@ void TForm1::ComboBox2Change() { TagChanged = true; }
 // ---------------------------------------------------------------------------
 // Saving, removing, Flip, playing, ending
 
-void TForm1::SaveCurrentTag() {
-    MaskEdit1->CheckYear();  // a half-filled year never reaches the file
+// The seven fields as a tag, in the tag's bytes, each text cut to its field: a field still
+// showing the bytes it was filled from gives them back unchanged, any other is stored in the
+// page.
+MP3Tools::TTagData TForm1::FieldsTag() {
+    MaskEdit1->CheckYear();  // a half-filled year never reaches a file
     const auto stored = [this](const std::string& text, const std::string& shown) {
         return KeptTagBytes(text, shown, CodePage());
     };
@@ -275,8 +280,10 @@ void TForm1::SaveCurrentTag() {
     tag.Comment = stored(Edit5->Text(), shownBytes_.Comment);
     tag.Genre = stored(ComboBox1->Text(), shownBytes_.Genre);
     tag.Track = stored(ComboBox2->Text(), shownBytes_.Track);
-    MP3Tools::WriteTag(tag, CurrentFile, true);
+    return tag;
 }
+
+void TForm1::SaveCurrentTag() { MP3Tools::WriteTag(FieldsTag(), CurrentFile, true); }
 
 bool TForm1::AutoSave() const { return form3_ != nullptr && form3_->CheckBox2->Checked(); }
 
@@ -295,14 +302,15 @@ void TForm1::ConfirmChanges() {
     if (StatusBar1->PanelText(1).empty()) {
         return;
     }
+    // Only the save itself clears a read-only attribute: a No leaves the file as it was.
     if (AutoSave()) {
-        if (MP3Tools::EnsureWritable(CurrentFile, true)) {
+        if (MP3Tools::CanMakeWritable(CurrentFile)) {
             SaveCurrentTag();
             TagChanged = false;
         }
         return;
     }
-    if (MP3Tools::EnsureWritable(CurrentFile, true)) {
+    if (MP3Tools::CanMakeWritable(CurrentFile)) {
         if (dialogs_.Confirm("ID3-Tag changed! Save?")) {
             SaveCurrentTag();
         }

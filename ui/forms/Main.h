@@ -12,6 +12,10 @@
 #include "ui/forms/Controls.h"
 #include "ui/forms/frmOptions.h"
 
+namespace MP3Tools {
+struct TTagData;
+}
+
 namespace Forms {
 
 class IDialogs;
@@ -149,6 +153,7 @@ private:
     void Connect();
     void ShowFileNameFields();
     void ShowMpegInfo();
+    MP3Tools::TTagData FieldsTag();
     void SetStatus(int panel, const std::string& text);
     void SetUpEnabled();
     void SelectQuietly(int row);

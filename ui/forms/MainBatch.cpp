@@ -6,6 +6,7 @@
 #include "services/TagCodePage.h"
 #include "ui/forms/Desktop.h"
 #include "ui/forms/Guard.h"
+#include "ui/forms/Layout.h"
 #include "ui/forms/Main.h"
 #include "ui/forms/Settings.h"
 #include "ui/forms/Texts.h"
@@ -14,14 +15,6 @@
 namespace Forms {
 
 using namespace Settings;
-
-namespace {
-
-bool HasDigit(const std::string& text) {
-    return text.find_first_of("0123456789") != std::string::npos;
-}
-
-}  // namespace
 
 void TForm1::CheckListBox1ClickCheck() { CountChecked(); }
 
@@ -94,23 +87,16 @@ void TForm1::ForEachChecked(const std::string& label,
 }
 
 void TForm1::SaveTagToChecked() {
-    MaskEdit1->CheckYear();
-    // The shown file's texts left as they are give back its bytes.
-    const auto stored = [this](const std::string& text, const std::string& shown) {
-        return KeptTagBytes(text, shown, CodePage());
-    };
-    MP3Tools::TTagData filled;
-    filled.Title = stored(Edit1->Text(), shownBytes_.Title);
-    filled.Artist = stored(Edit2->Text(), shownBytes_.Artist);
-    filled.Album = stored(Edit3->Text(), shownBytes_.Album);
-    filled.Year = HasDigit(MaskEdit1->Text()) ? stored(MaskEdit1->Text(), shownBytes_.Year) : std::string();
-    filled.Comment = stored(Edit5->Text(), shownBytes_.Comment);
-    filled.Genre = stored(ComboBox1->Text(), shownBytes_.Genre);
-    filled.Track = stored(ComboBox2->Text(), shownBytes_.Track);
+    MP3Tools::TTagData filled = FieldsTag();
+    if (!YearHasDigit(MaskEdit1->Text())) {
+        filled.Year = std::string();  // an empty year keeps each file's own
+    }
+    // One open per file: its tag is read and the template written under one writers' lock.
+    // A file that is gone or cannot be made writable is passed over without a message.
     ForEachChecked("Saving tags...", [&](const std::string& path) {
-        MP3Tools::TTagData tag;
-        MP3Tools::ReadTag(tag, path);
-        MP3Tools::WriteTag(MP3Tools::ApplyTemplate(tag, filled), path, true);
+        MP3Tools::UpdateTag(path, true, [&](const MP3Tools::TTagData& existing) {
+            return MP3Tools::ApplyTemplate(existing, filled);
+        });
     });
     ClearDisplay();
 }

@@ -1,6 +1,7 @@
-// The three windows on the Win32 API. Each creates the standard controls at their 96-dpi
-// places (scaled by the DPI), in Tab order, and attaches them to its form logic (ui/forms/),
-// which holds every handler: these classes only place controls and pass window events on.
+// The three windows on the Win32 API. Each builds its description (ui/forms/Layout.h): the
+// standard controls at their 96-dpi places (scaled by the DPI), in Tab order, attached to its
+// form logic (ui/forms/), which holds every handler: these classes only add what Win32 needs
+// besides and pass window events on.
 #pragma once
 
 #include <string>
@@ -37,10 +38,6 @@ protected:
 private:
     // The status bar's panels and the list's column, which follow the DPI.
     void PlaceParts();
-    void CreateControls(Forms::TForm1Controls& c);
-    void CreateTagGroup(Forms::TForm1Controls& c);
-    void CreateInfoGroup(Forms::TForm1Controls& c);
-    void CreateLowerArea(Forms::TForm1Controls& c);
 
     Forms::IDialogs& dialogs_;
     Forms::TForm1 form_;
@@ -70,8 +67,6 @@ protected:
     void CloseRequested() override {}  // only "&OK" closes it
 
 private:
-    void CreatePanel(Forms::IDialogs& dialogs);
-
     Forms::TForm4 form_;
     HBITMAP banner_ = nullptr;
     HBITMAP logo_ = nullptr;

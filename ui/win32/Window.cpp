@@ -125,6 +125,134 @@ HWND TWindow::Add(const std::string& name, const wchar_t* className, const std::
     return child;
 }
 
+TNative* TWindow::MakeNative(Forms::TKind kind) {
+    using K = Forms::TKind;
+    switch (kind) {
+        case K::Label:
+        case K::Caption:
+        case K::Value:
+        case K::FixedValue:
+        case K::Text:
+            return Make<TLabel>();
+        case K::Edit:
+            return Make<TEdit>();
+        case K::Combo:
+            return Make<TComboBox>();
+        case K::Button:
+        case K::FlatButton:
+            return Make<TButton>();
+        case K::CheckBox:
+            return Make<TCheckBox>();
+        case K::CheckList:
+            return Make<TCheckListBox>();
+        case K::StatusBar:
+            return Make<TStatusBar>();
+        default:
+            return nullptr;  // the Year field and the links need their window's help
+    }
+}
+
+HWND TWindow::AddRow(const Forms::TPlace& row, TNative* control) {
+    using K = Forms::TKind;
+    constexpr DWORD kEditStyle = ES_AUTOHSCROLL;
+    // The combo box's height includes its drop-down list: eight entries.
+    constexpr int kDropDown = 8 * 14 + 4;
+    TRect96 at{row.rect.x, row.rect.y, row.rect.w, row.rect.h};
+    int parentWidth = 0;
+    if (const auto parent = rowPlaces_.find(row.parent); parent != rowPlaces_.end()) {
+        at.x += parent->second.x;
+        at.y += parent->second.y;
+        parentWidth = parent->second.w;
+    }
+    rowPlaces_[row.name] = at;
+    const wchar_t* className = L"STATIC";
+    DWORD style = row.tab > 0 ? WS_TABSTOP : 0;
+    DWORD exStyle = 0;
+    switch (row.kind) {
+        case K::Group:
+            className = L"BUTTON";
+            style |= BS_GROUPBOX;
+            break;
+        case K::Label:
+            style |= SS_LEFT;
+            break;
+        case K::Caption:
+            style |= SS_RIGHT | SS_NOPREFIX;
+            break;
+        case K::Value:
+            // Room for a longer text: to the group's edge.
+            at.w = parentWidth - row.rect.x - 3;
+            style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
+            break;
+        case K::FixedValue:
+            style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
+            break;
+        case K::Edit:
+            className = L"EDIT";
+            style |= kEditStyle;
+            exStyle = WS_EX_CLIENTEDGE;
+            break;
+        case K::Year:
+            // A thin border: four digits of the dialog face fit the 30 pixels.
+            className = L"EDIT";
+            style |= kEditStyle | WS_BORDER | ES_NUMBER;
+            break;
+        case K::Combo:
+            className = L"COMBOBOX";
+            style |= WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
+            at.h += kDropDown;
+            break;
+        case K::Button:
+            className = L"BUTTON";
+            style |= row.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+            break;
+        case K::FlatButton:
+            className = L"BUTTON";
+            style |= BS_PUSHBUTTON | BS_FLAT;
+            break;
+        case K::CheckBox:
+            className = L"BUTTON";
+            style |= BS_AUTOCHECKBOX;
+            break;
+        case K::CheckList:
+            className = WC_LISTVIEWW;
+            style |= LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+            exStyle = WS_EX_CLIENTEDGE;
+            break;
+        case K::StatusBar:
+            className = STATUSCLASSNAMEW;
+            break;
+        case K::Picture:
+            style |= SS_BITMAP;
+            break;
+        case K::Panel:
+            style |= SS_GRAYFRAME;
+            break;
+        case K::Text:
+            style |= SS_LEFT | SS_NOPREFIX;
+            break;
+        case K::Link:
+            style |= SS_LEFT | SS_NOPREFIX | SS_NOTIFY;
+            break;
+    }
+    const bool picture = row.kind == K::Picture || row.kind == K::Panel;
+    const HWND child = Add(row.name, className, picture ? std::string() : row.caption, style, at,
+                           control, exStyle);
+    if (row.limit > 0) {
+        SendMessageW(child, EM_LIMITTEXT, WPARAM(row.limit), 0);
+    }
+    if (row.kind == K::Year) {
+        SendMessageW(child, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+    }
+    if (row.isDefault) {
+        SetDefaultButton(GetDlgCtrlID(child));
+    }
+    if (auto* list = dynamic_cast<TCheckListBox*>(control)) {
+        list->Prepare(0);
+    }
+    return child;
+}
+
 HWND TWindow::Find(const std::string& name) const {
     const auto found = names_.find(name);
     return found == names_.end() ? nullptr : found->second;

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/win32/Controls.h"
+#include "ui/forms/Layout.h"
+#include "ui/win32/Win32Controls.h"
 
 namespace Win32 {
 
@@ -44,6 +45,25 @@ protected:
     // caption, a group box). IDs count from 100 in creation order, which is the Tab order.
     HWND Add(const std::string& name, const wchar_t* className, const std::string& text,
              DWORD style, const TRect96& rect, TNative* control = nullptr, DWORD exStyle = 0);
+    // Creates the rows of a window's description in their order (the Tab order): each row's
+    // standard control at its place in the window, wrapped when the form reaches it, and
+    // bound into controls. special makes the wrapper of a row that needs more than its kind.
+    template <typename Controls>
+    void Build(const Forms::TWindowDescription<Controls>& form, Controls& controls,
+               const std::function<TNative*(const Forms::TPlace&)>& special = {}) {
+        for (const Forms::TRow<Controls>& row : form.rows) {
+            TNative* native = special ? special(row) : nullptr;
+            if (native == nullptr && row.slot.index() != 0) {
+                native = MakeNative(row.kind);
+            }
+            AddRow(row, native);
+            if (native != nullptr) {
+                Forms::Bind(controls, row.slot, dynamic_cast<Forms::TControl*>(native));
+            }
+        }
+    }
+    // One row's control, at its parent's origin plus its place.
+    HWND AddRow(const Forms::TPlace& row, TNative* control);
     // Owns a wrapped control for the window's lifetime.
     template <typename T, typename... Args>
     T* Make(Args&&... args) {
@@ -72,9 +92,11 @@ public:
 private:
 
     void MakeFont();
+    TNative* MakeNative(Forms::TKind kind);
 
     std::map<std::string, HWND> names_;
     std::vector<std::pair<HWND, TRect96>> placed_;  // every child at its 96-dpi place
+    std::map<std::string, TRect96> rowPlaces_;      // the built rows' places in the window
     std::map<int, TNative*> controls_;
     std::vector<std::unique_ptr<TNative>> owned_;
     int nextId_ = 100;

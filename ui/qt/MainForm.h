@@ -9,18 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "ui/CheckListBox.h"
-#include "ui/QtControls.h"
+#include "ui/qt/CheckListBox.h"
+#include "ui/qt/QtControls.h"
 #include "ui/forms/Main.h"
-#include "ui/YearEdit.h"
-#include "ui/frmOptions.h"
+#include "ui/qt/YearEdit.h"
+#include "ui/qt/OptionsForm.h"
 
-class IDialogs;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QStatusBar;
+
+namespace QtUi {
+
 class TForm3;
 class TForm4;
 
@@ -28,27 +30,24 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     // args: the command-line arguments without the program's own path.
-    TForm1(IDialogs& dialogs, std::vector<std::string> args, QWidget* parent = nullptr);
+    TForm1(Forms::IDialogs& dialogs, std::vector<std::string> args, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The Options and About dialogs, created after this window; either may be absent.
     void SetForms(TForm3* form3, TForm4* form4);
     // What the Options dialog needs of this window.
-    TOptionsHost OptionsHost();
+    Forms::TOptionsHost OptionsHost() { return logic_.OptionsHost(); }
     // The folder the file-open dialog starts in.
     const std::string& OpenDialogFolder() const { return logic_.OpenDialogFolder(); }
     // The text of status panel 0 or 1.
     QString StatusText(int panel) const;
-    // Progress of a long batch shows after this many milliseconds.
-    void SetProgressDelay(int ms) { formDialogs_.SetProgressDelay(ms); }
     // The form logic behind the window (its handlers and routines).
     Forms::TForm1& Logic() { return logic_; }
 
 private:
     // The dialogs and the form logic, which holds every handler (ui/forms/Main.h); the
-    // window only creates the widgets and passes its own events on.
-    IDialogs& dialogs_;
-    QtControls::TDialogs formDialogs_;
+    // window only builds the widgets from its description and passes its own events on.
+    Forms::IDialogs& dialogs_;
     QtControls::TSystem system_;
     Forms::TForm1 logic_;
 
@@ -103,15 +102,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CreateControls();
-    void CreateTagGroup();
-    void CreateInfoGroup();
-    void CreateLowerArea();
-    void AttachControls();
-    void SetTabOrder();
-    QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, QWidget* buddy = nullptr);
-    QPushButton* AddButton(QWidget* parent, const char* name, const QString& text, int x, int y,
-                           int w, int h);
+    void CreateControls(Forms::TForm1Controls& c);
+    void TakeControls();
+    void AttachControls(const Forms::TForm1Controls& c);
 
     TForm3* form3_ = nullptr;
     TForm4* form4_ = nullptr;
@@ -123,3 +116,5 @@ private:
     bool activated_ = false;
     bool closing_ = false;
 };
+
+}  // namespace QtUi

@@ -1,4 +1,4 @@
-#include "ui/YearEdit.h"
+#include "ui/qt/YearEdit.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "ui/Dialogs.h"
-#include "ui/MainText.h"
+#include "ui/qt/MainText.h"
+#include "ui/forms/Desktop.h"
+#include "ui/forms/Layout.h"
+
+namespace QtUi {
 
 namespace {
 
@@ -60,7 +63,7 @@ bool EditsText(const QKeyEvent* event) {
 
 }  // namespace
 
-TYearEdit::TYearEdit(IDialogs& dialogs, QWidget* parent) : QLineEdit(parent), dialogs_(dialogs) {
+TYearEdit::TYearEdit(Forms::IDialogs& dialogs, QWidget* parent) : QLineEdit(parent), dialogs_(dialogs) {
     setInputMask(kMask);
     setAcceptDrops(false);  // a drop would type over a stored text unseen by AsTyping
     // Only the user's edits: the program's texts go through Show.
@@ -81,25 +84,14 @@ QString TYearEdit::YearText() const {
     return text.leftJustified(4, QLatin1Char(' '));
 }
 
-bool TYearEdit::HasDigit() const {
-    const QString text = YearText();
-    return std::any_of(text.begin(), text.end(), IsDigit);
-}
+bool TYearEdit::HalfFilled() const { return !stored_ && Forms::YearHalfFilled(YearText().toStdString()); }
 
-bool TYearEdit::HalfFilled() const {
-    return !stored_ && HasDigit() && YearText().contains(QLatin1Char(' '));
-}
-
-QString TYearEdit::InvalidText() const {
-    return QStringLiteral("'%1' is not a valid year. Fill all four positions with digits, or "
-                          "press Escape to undo the change.")
-        .arg(YearText());
-}
+std::string TYearEdit::InvalidText() const { return Forms::InvalidYearText(YearText().toStdString()); }
 
 void TYearEdit::CheckYear() {
     if (HalfFilled()) {
         setFocus(Qt::OtherFocusReason);
-        throw EInvalidYear(InvalidText().toStdString());
+        throw EInvalidYear(InvalidText());
     }
 }
 
@@ -197,7 +189,7 @@ void TYearEdit::focusOutEvent(QFocusEvent* event) {
         SwallowClick(true);
     }
     setFocus(Qt::OtherFocusReason);
-    dialogs_.ShowError(window(), InvalidText());
+    dialogs_.ShowError(InvalidText());
     // Only that one click: under a window manager its release goes to the box and is lost.
     QTimer::singleShot(0, this, [this] { SwallowClick(false); });
 }
@@ -271,3 +263,5 @@ bool TYearEdit::eventFilter(QObject* watched, QEvent* event) {
             return false;
     }
 }
+
+}  // namespace QtUi

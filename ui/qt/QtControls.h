@@ -1,6 +1,6 @@
-// The control layer of ui/forms/Controls.h over Qt widgets, and the desktop seam of the form
-// logic over IDialogs: the Qt windows create their widgets and hand these wrappers to the
-// form logic, which holds every handler.
+// The control layer of ui/forms/Controls.h over Qt widgets, and the facts of the running
+// program: the Qt windows create their widgets and hand these wrappers to the form logic,
+// which holds every handler.
 //
 // The wrappers pass on what the widgets signal, the program's own changes included (as the
 // windows always did): the form ignores events while it fills or selects itself.
@@ -15,15 +15,17 @@
 #include "ui/forms/Controls.h"
 #include "ui/forms/Desktop.h"
 
-class IDialogs;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+
+namespace QtUi {
 class TCheckListBox;
 class TYearEdit;
+}  // namespace QtUi
 
 namespace QtControls {
 
@@ -75,9 +77,9 @@ private:
     QObject* focusWatch_;
 };
 
-class TYear : public TWidgetOf<Forms::TYearEdit, ::TYearEdit> {
+class TYear : public TWidgetOf<Forms::TYearEdit, QtUi::TYearEdit> {
 public:
-    explicit TYear(::TYearEdit* edit);
+    explicit TYear(QtUi::TYearEdit* edit);
     std::string Text() const override;
     void SetText(const std::string& text) override;
     void ClearYear() override;
@@ -104,9 +106,9 @@ public:
     void SetChecked(bool checked) override;
 };
 
-class TCheckList : public TWidgetOf<Forms::TCheckListBox, ::TCheckListBox> {
+class TCheckList : public TWidgetOf<Forms::TCheckListBox, QtUi::TCheckListBox> {
 public:
-    explicit TCheckList(::TCheckListBox* list);
+    explicit TCheckList(QtUi::TCheckListBox* list);
     void Clear() override;
     void AddItem(const std::string& text, const std::string& value) override;
     int Count() const override;
@@ -127,27 +129,6 @@ public:
 
 private:
     QLabel* panels_[2];
-};
-
-// The form logic's dialogs over the window's IDialogs, owned by parent.
-class TDialogs : public Forms::IDialogs {
-public:
-    TDialogs(::IDialogs& dialogs, QWidget* parent) : dialogs_(dialogs), parent_(parent) {}
-    bool Confirm(const std::string& text) override;
-    bool Warn(const std::string& text) override;
-    void ShowError(const std::string& text) override;
-    std::optional<std::string> OpenFile(const std::string& initialFolder, const std::string& filter) override;
-    std::optional<std::string> BrowseFolder(const std::string& title) override;
-    void OpenDocument(const std::string& target) override;
-    void OpenLocalFile(const std::string& path) override;
-    std::unique_ptr<Forms::IProgress> StartProgress(const std::string& label, int count) override;
-    // The progress dialog shows once a batch has run this long.
-    void SetProgressDelay(int ms) { progressDelay_ = ms; }
-
-private:
-    ::IDialogs& dialogs_;
-    QWidget* parent_;
-    int progressDelay_ = 400;
 };
 
 class TSystem : public Forms::ISystem {

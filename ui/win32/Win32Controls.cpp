@@ -1,8 +1,9 @@
-#include "ui/win32/Controls.h"
+#include "ui/win32/Win32Controls.h"
 
 #include <stdexcept>
 
 #include "text/Text.h"
+#include "ui/forms/Layout.h"
 
 namespace Win32 {
 
@@ -96,16 +97,9 @@ void TYearEdit::ClearYear() {
     Fire(OnChange);
 }
 
-bool TYearEdit::HalfFilled() const {
-    const std::string text = Text();
-    return !stored_ && text.find_first_of("0123456789") != std::string::npos &&
-           text.find(' ') != std::string::npos;
-}
+bool TYearEdit::HalfFilled() const { return !stored_ && Forms::YearHalfFilled(Text()); }
 
-std::string TYearEdit::InvalidText() const {
-    return "'" + Text() + "' is not a valid year. Fill all four positions with digits, or press "
-           "Escape to undo the change.";
-}
+std::string TYearEdit::InvalidText() const { return Forms::InvalidYearText(Text()); }
 
 void TYearEdit::CheckYear() {
     if (HalfFilled()) {

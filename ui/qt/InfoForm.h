@@ -4,12 +4,13 @@
 #include <QDialog>
 #include <QLabel>
 
-#include "ui/QtControls.h"
+#include "ui/qt/QtControls.h"
 #include "ui/forms/frmInfo.h"
 
-class IDialogs;
 class QFrame;
 class QPushButton;
+
+namespace QtUi {
 
 // A link label: black, blue and underlined while the pointer is over it; pressing any
 // mouse button on it reports its target.
@@ -37,7 +38,7 @@ private:
 class TForm4 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm4(IDialogs& dialogs, QWidget* parent = nullptr);
+    explicit TForm4(Forms::IDialogs& dialogs, QWidget* parent = nullptr);
 
     // Controls, named as their objectName.
     QLabel* Image1 = nullptr;      // banner, 250 x 50
@@ -68,11 +69,13 @@ protected:
 
 private:
     void createControls();
-    void createLabels();
+    void centreLines();
     void openLink(const QString& target);
 
-    QtControls::TDialogs dialogs_;
+    Forms::IDialogs& dialogs_;
     QtControls::TSystem system_;
     Forms::TForm4 logic_;
     bool closingByOk_ = false;
 };
+
+}  // namespace QtUi

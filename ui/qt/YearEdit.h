@@ -4,8 +4,13 @@
 #include <QLineEdit>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
+namespace Forms {
 class IDialogs;
+}
+
+namespace QtUi {
 
 // A half-filled year that was to be saved.
 class EInvalidYear : public std::runtime_error {
@@ -20,7 +25,7 @@ public:
 // typing began.
 class TYearEdit : public QLineEdit {
 public:
-    TYearEdit(IDialogs& dialogs, QWidget* parent);
+    TYearEdit(Forms::IDialogs& dialogs, QWidget* parent);
 
     // Shows a year read from a tag; YearText gives exactly this text back until the user types.
     void ShowYear(const QString& stored);
@@ -29,8 +34,6 @@ public:
     // The text shown by ShowYear while untouched; otherwise four characters, blanks for
     // empty positions ("    " when empty).
     QString YearText() const;
-    // At least one position holds a digit.
-    bool HasDigit() const;
     // Raises EInvalidYear and takes the focus when what the user typed is half filled.
     void CheckYear();
 
@@ -53,14 +56,16 @@ private:
     void Show(const TState& state);
     void SetPositions(const QString& text);
     bool HalfFilled() const;
-    QString InvalidText() const;
+    std::string InvalidText() const;
     // Runs a user action that may edit, on the four positions of the stored text.
     template <typename Action>
     void AsTyping(Action action);
     void SwallowClick(bool on);
 
-    IDialogs& dialogs_;
+    Forms::IDialogs& dialogs_;
     std::optional<QString> stored_;  // shown by the program, not typed over since
     TState undo_;                    // what the field held when the user began typing
     bool swallowingClick_ = false;
 };
+
+}  // namespace QtUi

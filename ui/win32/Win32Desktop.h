@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "ui/forms/Desktop.h"
-#include "ui/win32/Controls.h"
+#include "ui/win32/Win32Controls.h"
 
 namespace Win32 {
 

@@ -2,30 +2,23 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 #include <memory>
+#include <vector>
 
-#include "ui/QtControls.h"
 #include "ui/forms/frmOptions.h"
 
-class IDialogs;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
-// What the Options dialog asks of the main window.
-struct TOptionsHost {
-    std::function<void()> EnableShellExtension;
-    std::function<void()> DisableShellExtension;
-    // Sets the initial folder of the main window's file-open dialog.
-    std::function<void(const QString&)> SetOpenDialogFolder;
-};
+namespace QtUi {
 
 class TForm3 : public QDialog {
     Q_OBJECT
 public:
-    TForm3(IDialogs& dialogs, TOptionsHost host, QWidget* parent = nullptr);
+    TForm3(Forms::IDialogs& dialogs, Forms::TOptionsHost host, QWidget* parent = nullptr);
+    ~TForm3() override;
 
     // Controls, named as their objectName.
     QGroupBox* GroupBox1 = nullptr;
@@ -52,12 +45,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void createControls();
-    void attachControls();
-
-    QtControls::TDialogs dialogs_;
     Forms::TForm3 logic_;
-    std::unique_ptr<QtControls::TEdit> edit1_;
-    std::unique_ptr<QtControls::TButton> button2_, button3_, button1_;
-    std::unique_ptr<QtControls::TCheckBox> checkBox2_, checkBox1_;
+    std::vector<std::unique_ptr<Forms::TControl>> controls_;
 };
+
+}  // namespace QtUi

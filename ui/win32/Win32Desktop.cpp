@@ -1,4 +1,4 @@
-#include "ui/win32/Dialogs.h"
+#include "ui/win32/Win32Desktop.h"
 
 #include <commdlg.h>
 #include <shellapi.h>

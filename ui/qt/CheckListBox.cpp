@@ -1,7 +1,9 @@
-#include "ui/CheckListBox.h"
+#include "ui/qt/CheckListBox.h"
 
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+
+namespace QtUi {
 
 namespace {
 
@@ -56,3 +58,5 @@ void TCheckListBox::mouseReleaseEvent(QMouseEvent* event) {
     }
     QListWidget::mouseReleaseEvent(event);
 }
+
+}  // namespace QtUi

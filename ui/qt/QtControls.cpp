@@ -1,4 +1,4 @@
-#include "ui/QtControls.h"
+#include "ui/qt/QtControls.h"
 
 #include <QCheckBox>
 #include <QCollator>
@@ -8,17 +8,14 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
-#include <QUrl>
 #include <algorithm>
 #include <numeric>
 
 #include "platform/FolderSearch.h"
-#include "ui/CheckListBox.h"
-#include "ui/Dialogs.h"
-#include "ui/MainText.h"
-#include "ui/YearEdit.h"
+#include "ui/qt/CheckListBox.h"
+#include "ui/qt/MainText.h"
+#include "ui/qt/YearEdit.h"
 #include "ui/forms/Texts.h"
 
 namespace QtControls {
@@ -55,27 +52,6 @@ public:
 
 private:
     const Forms::TNotify& onExit_;
-};
-
-class TProgress : public Forms::IProgress {
-public:
-    TProgress(QWidget* parent, const QString& label, int count, int delay)
-        : dialog_(label, QStringLiteral("Cancel"), 0, count, parent) {
-        dialog_.setObjectName("BatchProgress");
-        dialog_.setWindowTitle(QStringLiteral("Tagvane"));
-        dialog_.setWindowModality(Qt::WindowModal);
-        dialog_.setMinimumDuration(delay);
-        dialog_.setAutoClose(false);
-        dialog_.setAutoReset(false);
-    }
-    bool Step(int done) override {
-        // Shows the dialog once the batch takes long; then it handles events at every file.
-        dialog_.setValue(done);
-        return !dialog_.wasCanceled();
-    }
-
-private:
-    QProgressDialog dialog_;
 };
 
 }  // namespace
@@ -121,7 +97,7 @@ std::string TEdit::Text() const { return S(widget_->text()); }
 
 void TEdit::SetText(const std::string& text) { ShowFieldText(widget_, Q(text)); }
 
-TYear::TYear(::TYearEdit* edit) : TWidgetOf(edit) {
+TYear::TYear(QtUi::TYearEdit* edit) : TWidgetOf(edit) {
     QObject::connect(edit, &QLineEdit::textChanged, &context_, [this] { Fire(OnChange); });
 }
 
@@ -156,7 +132,7 @@ TCheckBox::TCheckBox(QCheckBox* box) : TWidgetOf(box) {
 bool TCheckBox::Checked() const { return widget_->isChecked(); }
 void TCheckBox::SetChecked(bool checked) { widget_->setChecked(checked); }
 
-TCheckList::TCheckList(::TCheckListBox* list) : TWidgetOf(list) {
+TCheckList::TCheckList(QtUi::TCheckListBox* list) : TWidgetOf(list) {
     QObject::connect(list, &QListWidget::currentRowChanged, &context_, [this] { Fire(OnClick); });
     QObject::connect(list, &QListWidget::itemChanged, &context_, [this] { Fire(OnClickCheck); });
     QObject::connect(list, &QListWidget::itemDoubleClicked, &context_, [this] { Fire(OnDblClick); });
@@ -207,30 +183,6 @@ void TStatusBar::SetPanelText(int panel, const std::string& text) {
 }
 
 // ---------------------------------------------------------------------------
-
-bool TDialogs::Confirm(const std::string& text) { return dialogs_.Confirm(parent_, Q(text)); }
-bool TDialogs::Warn(const std::string& text) { return dialogs_.Warn(parent_, Q(text)); }
-void TDialogs::ShowError(const std::string& text) { dialogs_.ShowError(parent_, Q(text)); }
-
-std::optional<std::string> TDialogs::OpenFile(const std::string& initialFolder, const std::string& filter) {
-    const auto chosen = dialogs_.OpenFile(parent_, PathText(initialFolder), Q(filter));
-    return chosen ? std::optional<std::string>(PathBytes(*chosen)) : std::nullopt;
-}
-
-std::optional<std::string> TDialogs::BrowseFolder(const std::string& title) {
-    const auto folder = dialogs_.BrowseFolder(parent_, Q(title));
-    return folder ? std::optional<std::string>(S(*folder)) : std::nullopt;
-}
-
-void TDialogs::OpenDocument(const std::string& target) { dialogs_.OpenDocument(Q(target)); }
-
-void TDialogs::OpenLocalFile(const std::string& path) {
-    dialogs_.OpenDocument(QUrl::fromLocalFile(PathText(path)).toString());
-}
-
-std::unique_ptr<Forms::IProgress> TDialogs::StartProgress(const std::string& label, int count) {
-    return std::make_unique<TProgress>(parent_, Q(label), count, progressDelay_);
-}
 
 std::string TSystem::ProgramPath() const { return PathBytes(QCoreApplication::applicationFilePath()); }
 std::string TSystem::ProgramFolder() const { return PathBytes(QCoreApplication::applicationDirPath()); }

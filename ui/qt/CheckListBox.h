@@ -4,6 +4,8 @@
 #include <QListWidget>
 #include <functional>
 
+namespace QtUi {
+
 class TCheckListBox : public QListWidget {
 public:
     explicit TCheckListBox(QWidget* parent);
@@ -23,3 +25,5 @@ protected:
 private:
     bool swallowRelease_ = false;  // the release that ends a press handled by the callback
 };
+
+}  // namespace QtUi
