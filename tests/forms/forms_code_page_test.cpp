@@ -152,3 +152,23 @@ TEST(FormsCodePage, TheBatchTemplateIsStoredInThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Options list shows the stored page at the start; choosing another stores it and shows
+// the shown file again in it.
+TEST(FormsCodePage, TheOptionsListStoresThePageAndTheWindowShowsTheFileAgain) {
+    TProgram p;
+    RegTools::WriteSettingString("quillfen", "Tagvane", "CodePage", "koi8-r");
+    const TTag tag{kPrivet, "", "", "", "", 0, 255};
+    p.Start({Mp3(p.sandbox.music + "a.mp3", &tag)});
+    ASSERT_EQ(p.c.O_ComboBox1.ItemCount(), int(Text::kCodePageCount));
+    EXPECT_EQ(p.c.O_ComboBox1.ItemText(p.c.O_ComboBox1.ItemIndex()), "KOI8-R");
+    EXPECT_EQ(p.c.Edit1.Text(), Text::Decode(kPrivet, Page("KOI8-R")));
+    p.c.O_ComboBox1.Choose(4);
+    EXPECT_EQ(RegTools::ReadSettingString("quillfen", "Tagvane", "CodePage"), "windows-1251");
+    EXPECT_EQ(p.c.Edit1.Text(), kPrivetUtf8);
+    EXPECT_TRUE(p.dialogs.Shown("confirm: ID3-Tag changed").empty());
+}
+
+}  // namespace

@@ -81,6 +81,7 @@ TOptionsHost TForm1::OptionsHost() {
     host.EnableShellExtension = [this] { EnableShellExtension(); };
     host.DisableShellExtension = [this] { DisableShellExtension(); };
     host.SetOpenDialogFolder = [this](const std::string& folder) { openDialogFolder_ = folder; };
+    host.SetCodePage = [this](const Text::TCodePage& page) { SetCodePage(page); };
     return host;
 }
 

@@ -122,6 +122,9 @@ void TForm1::FormShow() {
     }
     RegTools::CreateSettingsKey(kVendor, kProduct);
     codePage_ = &TagCodePage::Stored();
+    if (form3_ != nullptr) {
+        form3_->ShowCodePage(*codePage_);
+    }
 
     if (RegTools::SettingExists(kVendor, kProduct, kShellExt)) {
         const bool shellExt = RegTools::ReadSettingBool(kVendor, kProduct, kShellExt);
