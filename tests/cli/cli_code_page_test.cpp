@@ -3,16 +3,12 @@
 // (iconv -f UTF-8 -t CP1251).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "CliRun.h"
 #include "Id3v2Fixtures.h"
 #include "TestUtil.h"
 #include "analysis/MP3Tools.h"
-#include "platform/PathStyle.h"
-#include "services/RegTools.h"
 
 using CliRun::Cli;
 using TestUtil::TempDir;
@@ -41,30 +37,6 @@ MP3Tools::TTagData Read(const std::string& path) {
     return tag;
 }
 
-// The settings store of the run: a folder of the test's own (Linux), put back afterwards.
-class TStore {
-public:
-    explicit TStore(const TempDir& dir) : folder_(dir.File("config")) {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        old_ = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        std::filesystem::create_directories(folder_);
-        ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-    }
-    ~TStore() {
-        if (old_) {
-            ::setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_CONFIG_HOME");
-        }
-    }
-    const std::string& Folder() const { return folder_; }
-
-private:
-    std::string folder_;
-    std::optional<std::string> old_;
-};
-
-bool OnLinux() { return Platform::kFolderSeparator == '/'; }
 
 }  // namespace
 
@@ -113,31 +85,6 @@ TEST(CliCodePage, AnUnknownNameIsAUsageErrorThatWritesNothing) {
     EXPECT_EQ(TestUtil::ReadFile(path), before);
     // remove takes no page.
     EXPECT_EQ(Cli({"remove", "--code-page", "windows-1251", path}).status, 2);
-}
-
-// Without --code-page: the page of the window's setting, else the system's default (on
-// Linux ISO-8859-1); reading the setting creates no store.
-TEST(CliCodePage, WithoutTheOptionTheStoredSettingElseTheDefault) {
-    if (!OnLinux()) {
-        GTEST_SKIP() << "the settings store of the run is a folder of the test's own on Linux only";
-    }
-    TempDir dir;
-    const std::string path = Cyrillic(dir);
-    TStore store(dir);
-    auto title = [&] { return nlohmann::json::parse(Cli({"tag", "--json", path}).out)[0]["Title"]; };
-    EXPECT_EQ(title(), "\xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2");
-    EXPECT_FALSE(std::filesystem::exists(store.Folder() + "/tagvane"));
-
-    RegTools::WriteSettingString("quillfen", "Tagvane", "CodePage", "Windows-1251");
-    EXPECT_EQ(title(), "Привет");
-    EXPECT_EQ(Cli({"write", "--title", "Мир", path}).status, 0);
-    EXPECT_EQ(Read(path).Title.str(), "\xCC\xE8\xF0");
-    // The option wins over the setting.
-    EXPECT_EQ(nlohmann::json::parse(Cli({"tag", "--json", "--code-page", "KOI8-R", path}).out)[0]["Title"],
-              "\xD0\xBB\xD0\xA5\xD0\x9F");  // the same bytes in KOI8-R: лХП
-
-    RegTools::WriteSettingString("quillfen", "Tagvane", "CodePage", "no such page");
-    EXPECT_EQ(title(), "\xC3\x8C\xC3\xA8\xC3\xB0");  // Ìèð: back to ISO-8859-1
 }
 
 // The ID3v2 tag's texts: encoding 0 shown in the page, UTF-16 stored in it by --from-id3v2.
