@@ -45,9 +45,10 @@ for name, block in files:
         f.write(frame * 400 + block)
 PY
 
-# The window on 01.mp3: the first-run question answered No (Alt+N), then in Options (Alt+O)
-# the list "Tag code page:" (Alt+C) moved down four entries to windows-1251, each entry
-# stored and the file shown again in it; a shot of Options, OK (Alt+O), a shot of the window.
+# The window on 01.mp3. Qt: the first-run question answered No (Alt+N), then in Options
+# (Alt+O) the list "Tag code page:" (Alt+C) moved down four entries to windows-1251, each
+# entry stored and the file shown again in it. A shot of Options, OK (Alt+O), a shot of the
+# window.
 shoot() {  # PREFIX
     local id
     for _ in $(seq 100); do
@@ -55,16 +56,20 @@ shoot() {  # PREFIX
         sleep 0.2
     done
     sleep 3
-    xdotool key alt+n
-    sleep 2
+    if [ "$1" = qt ]; then
+        xdotool key alt+n
+        sleep 2
+    fi
     xdotool windowactivate --sync "$id" key alt+o
     sleep 2
-    xdotool key alt+c
-    sleep 0.5
-    for _ in 1 2 3 4; do
-        xdotool key Down
+    if [ "$1" = qt ]; then
+        xdotool key alt+c
         sleep 0.5
-    done
+        for _ in 1 2 3 4; do
+            xdotool key Down
+            sleep 0.5
+        done
+    fi
     sleep 1
     import -display "$display" -window root "$out/codepage-$1-options.png"
     xdotool key alt+o
@@ -91,6 +96,18 @@ if [ -x "$wbuild/ui/win32/tagvane.exe" ]; then
     [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
     "$wine" wineboot -i </dev/null >/dev/null 2>&1
     ln -s "$work" "$WINEPREFIX/dosdevices/m:"
+    # Keys do not reach the list under Wine's X driver here: the page is set beforehand, and
+    # the first-run question is left out by the other settings.
+    cat >"$work/settings.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\quillfen\Tagvane]
+"ShellExt"=dword:00000000
+"AutoTag"=dword:00000000
+"DefaultDir"="M:\\Music"
+"CodePage"="windows-1251"
+REG
+    "$wine" regedit /S "$work/settings.reg" </dev/null >/dev/null 2>&1
     "$wine" "$wbuild/ui/win32/tagvane.exe" 'M:\Music\01.mp3' </dev/null >/dev/null 2>&1 &
     shoot win32
 fi
