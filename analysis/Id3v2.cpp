@@ -9,6 +9,7 @@
 #include "analysis/TagBlock.h"
 #include "platform/Normalize.h"
 #include "text/Ascii.h"
+#include "text/Text.h"
 
 namespace MP3Tools {
 
@@ -38,7 +39,7 @@ constexpr std::int64_t kLargestTagEnd = std::numeric_limits<std::int32_t>::max()
 
 // Reads of the tag are made in pieces of this size: one piece holds the header and the
 // text frames of most tags, and a frame that is skipped costs no read of its data.
-constexpr std::size_t kPiece = 8192;
+constexpr std::size_t kPiece = 4096;
 
 std::uint32_t BigEndian(const std::uint8_t* b, int n) {
     std::uint32_t value = 0;
@@ -87,6 +88,12 @@ public:
     explicit TTagBytes(std::vector<std::uint8_t> whole)
         : buffer_(std::move(whole)), end_(static_cast<std::int64_t>(buffer_.size())) {}
 
+    // Takes bytes already read from the file at offset at as the piece in memory.
+    void Keep(std::vector<std::uint8_t> piece, std::int64_t at) {
+        buffer_ = std::move(piece);
+        bufferAt_ = at;
+    }
+
     std::int64_t First() const { return first_; }
     std::int64_t End() const { return end_; }
 
@@ -133,109 +140,32 @@ private:
 // ---------------------------------------------------------------------------
 // Texts
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// The code point that begins at text[i] in strict UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF), and its length; U+FFFD for the longest start of a sequence that
-// cannot be completed (at least one byte).
-char32_t NextUtf8(std::string_view text, std::size_t i, std::size_t& length) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char c = byte(i);
-    length = 1;
-    if (c < 0x80) {
-        return c;
-    }
-    int more = 0;
-    char32_t code = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        more = 1;
-        code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        more = 2;
-        code = c & 0x0F;
-        low = c == 0xE0 ? 0xA0 : 0x80;
-        high = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        more = 3;
-        code = c & 0x07;
-        low = c == 0xF0 ? 0x90 : 0x80;
-        high = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return kReplacement;
-    }
-    for (int k = 0; k < more; ++k) {
-        if (i + length >= text.size()) {
-            return kReplacement;
-        }
-        unsigned char next = byte(i + length);
-        if (next < (k == 0 ? low : 0x80) || next > (k == 0 ? high : 0xBF)) {
-            return kReplacement;
-        }
-        code = (code << 6) | (next & 0x3F);
-        ++length;
-    }
-    return code;
-}
-
-// UTF-8 bytes as valid UTF-8: each ill-formed part is U+FFFD.
+// UTF-8 bytes as valid UTF-8: each byte that is not part of a valid character is U+FFFD.
 std::string ValidUtf8(std::string_view bytes) {
+    if (Text::IsUtf8(bytes)) {
+        return std::string(bytes);
+    }
     std::string text;
-    text.reserve(bytes.size());
+    text.reserve(bytes.size() + 8);
     for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t length = 0;
-        char32_t c = NextUtf8(bytes, i, length);
-        if (c == kReplacement && !(length == 3 && bytes.substr(i, 3) == "\xEF\xBF\xBD")) {
-            AppendUtf8(text, kReplacement);
-        } else {
-            text.append(bytes.substr(i, length));
-        }
-        i += length;
+        const Text::TDecoded d = Text::DecodeAt(bytes, i);
+        Text::AppendUtf8(text, d.character);  // kReplacement when not valid
+        i += d.length;
     }
     return text;
 }
 
 // UTF-16 code units as UTF-8; a lone surrogate, and an odd last byte, are U+FFFD.
 std::string Utf16ToUtf8(const std::uint8_t* b, std::size_t n, bool littleEndian) {
-    auto unit = [&](std::size_t i) -> char32_t {
-        return littleEndian ? (b[i] | (b[i + 1] << 8)) : ((b[i] << 8) | b[i + 1]);
-    };
-    std::string text;
-    text.reserve(n);
-    std::size_t i = 0;
-    for (; i + 1 < n; i += 2) {
-        char32_t c = unit(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < n) {
-            char32_t next = unit(i + 2);
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                AppendUtf8(text, 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        AppendUtf8(text, c >= 0xD800 && c <= 0xDFFF ? kReplacement : c);
+    std::u16string units(n / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::uint8_t first = b[2 * i];
+        const std::uint8_t second = b[2 * i + 1];
+        units[i] = static_cast<char16_t>(littleEndian ? (first | (second << 8)) : ((first << 8) | second));
     }
-    if (i < n) {
-        AppendUtf8(text, kReplacement);
+    std::string text = Text::FromUtf16(units);
+    if (n % 2 != 0) {
+        Text::AppendUtf8(text, Text::kReplacement);
     }
     return text;
 }
@@ -534,7 +464,7 @@ std::int64_t V4FrameSize(TTagBytes& bytes, std::int64_t pos, const std::uint8_t*
     return plain;
 }
 
-// Walks the frames from pos to the tag's end, taking the fields of rule's frames.
+// Walks the frames from pos to the tag's end, taking the fields of the frames FieldOf names.
 void WalkFrames(TTagBytes& bytes, std::int64_t pos, int version, bool unsynchronised, TId3v2Tag& tag) {
     const int idSize = version == 2 ? 3 : 4;
     const int headerSize = version == 2 ? 6 : 10;
@@ -634,10 +564,13 @@ std::uint8_t Id3v2GenreIndex(const std::vector<std::string>& values) {
 
 TId3v2Tag ReadId3v2Tag(const TFile& file) {
     TId3v2Tag tag;
-    std::uint8_t header[kId3v2HeaderSize];
-    if (file.ReadAt(0, header, sizeof header) < sizeof header) {
+    // One read serves the header and the first frames of most tags.
+    std::vector<std::uint8_t> first(kPiece);
+    first.resize(file.ReadAt(0, first.data(), first.size()));
+    if (first.size() < kId3v2HeaderSize) {
         return tag;
     }
+    const std::uint8_t* header = first.data();
     const int version = header[3];
     const std::uint8_t flags = header[5];
     if (std::memcmp(header, "ID3", 3) != 0 || version < 2 || version > 4 || header[4] == 0xFF ||
@@ -665,6 +598,7 @@ TId3v2Tag ReadId3v2Tag(const TFile& file) {
         bytes.emplace(std::move(whole));
     } else {
         bytes.emplace(file, kId3v2HeaderSize, kId3v2HeaderSize + size);
+        bytes->Keep(std::move(first), 0);
     }
     std::int64_t pos = bytes->First();
     if (version >= 3 && (flags & kExtendedHeader) != 0) {

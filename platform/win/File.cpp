@@ -298,6 +298,25 @@ std::optional<bool> ReadOnlyAttribute(const std::string& path) noexcept {
     return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+bool CanClearReadOnlyAttribute(const std::string& path) noexcept {
+    const std::wstring wide = Win::WidePath(path);
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    constexpr DWORD kNoFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+    if (path.empty() || attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNoFile) != 0) {
+        return false;
+    }
+    // The right to write the attributes is what SetFileAttributesW needs; asking for it
+    // changes nothing.
+    HANDLE handle = ::CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    ::CloseHandle(handle);
+    return true;
+}
+
 namespace {
 
 // A handle that may read and set the times only; the read-only attribute does not refuse it.
@@ -344,25 +363,6 @@ bool WriteFileTimes(const std::string& path, const TFileTimes& times) noexcept {
     const FILETIME modification = FileTime(times.modification);
     bool written = ::SetFileTime(handle, nullptr, &access, &modification) != 0;
     return ::CloseHandle(handle) != 0 && written;
-}
-
-bool CanClearReadOnlyAttribute(const std::string& path) noexcept {
-    const std::wstring wide = Win::WidePath(path);
-    DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    constexpr DWORD kNoFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
-    if (path.empty() || attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNoFile) != 0) {
-        return false;
-    }
-    // The right to write the attributes is what SetFileAttributesW needs; asking for it
-    // changes nothing.
-    HANDLE handle = ::CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    ::CloseHandle(handle);
-    return true;
 }
 
 bool ClearReadOnlyAttribute(const std::string& path) noexcept {

@@ -15,6 +15,7 @@
 #include "analysis/Id3v2.h"
 #include "analysis/MP3Tools.h"
 #include "platform/Normalize.h"
+#include "text/Text.h"
 
 using namespace MP3Tools;
 using namespace Id3v2Fixtures;
@@ -24,8 +25,9 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // What each fixture gives: the fields as the ID3v1 block holds them (ISO-8859-1 bytes).
-// The texts are mutagen's decode of the file mapped by the rule; where mutagen cannot read a
-// file, or reads it otherwise, the comment says so.
+// The texts are mutagen's decode of the file, turned into ID3v1 bytes by hand (composed,
+// "?" outside ISO-8859-1, cut to the field); where mutagen cannot read a file, or reads it
+// otherwise, kMutagenDiffers says so.
 
 struct TExpected {
     const char* file;
@@ -109,12 +111,12 @@ const TExpected kExpected[] = {
     {"b_no_terminator", R, 3, "Open", "", "", "", "", "", "-"},
     {"b_odd_utf16", R, 3, "A?", "", "", "", "", "", "-"},
     {"b_surrogates", R, 3, "A?B", "X?Y", "", "", "", "", "-"},
-    {"b_invalid_utf8", R, 4, "A?B?C", "", "", "", "", "", "-"},
+    {"b_invalid_utf8", R, 4, "A?B??C", "", "", "", "", "", "-"},
     {"b_unknown_encoding", R, 3, "Known", "", "", "", "", "", "-"},
     {"b_only_encoding_byte", R, 3, "", "x", "", "", "", "", "-"},
 };
 
-// Files whose decoded texts mutagen gives otherwise than the rule, and why.
+// Files whose decoded texts mutagen gives otherwise than this reader, and why.
 const std::set<std::string> kMutagenDiffers = {
     "b_v23_utf16_no_mark.mp3",   // a UTF-16 text without a mark: mutagen takes it little-endian
     "b_v24_list_marks.mp3",      // a value without a mark: mutagen takes it little-endian too,
@@ -156,21 +158,8 @@ std::string PythonWithMutagen() {
 
 std::string Script() { return std::string(TAGVANE_SOURCE_DIR) + "/tests/core/id3v2_mutagen.py"; }
 
-// ISO-8859-1 bytes as UTF-8, as mutagen gives encoding-0 texts.
-std::string Latin1AsUtf8(const std::string& bytes) {
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
-}
-
-std::string Utf8Of(const TId3v2Text& text) { return text.Unicode ? text.Text : Latin1AsUtf8(text.Text); }
+// A text as mutagen gives it: encoding-0 bytes read as ISO-8859-1.
+std::string Utf8Of(const TId3v2Text& text) { return text.Unicode ? text.Text : Text::Decode(text.Text, Text::kLatin1); }
 
 // Every fixture in one folder: the built ones, and mutagen's when it is there.
 class Id3v2FixtureTest : public ::testing::Test {
@@ -274,8 +263,9 @@ TEST_F(Id3v2FixtureTest, PictureBeforeTheTextsIsNotRead) {
         }
         return std::nullopt;
     };
-    if (!readBytes()) {
-        GTEST_SKIP() << "no /proc/self/io on this system";
+    // Under Wine the file names the whole Wine process, whose own reads come and go.
+    if (TestUtil::Separator() != "/" || !readBytes()) {
+        GTEST_SKIP() << "the bytes a process reads are counted on Linux only (/proc/self/io)";
     }
     const std::string path = dir_.File("b_picture_first.mp3");
     long long before = *readBytes();

@@ -5,12 +5,17 @@
 
 #include "analysis/MP3Tools.h"
 #include "services/DirTools.h"
+#include "services/RegTools.h"
+#include "services/TagCodePage.h"
 #include "ui/forms/Desktop.h"
 #include "ui/forms/Guard.h"
+#include "ui/forms/Settings.h"
 #include "ui/forms/Texts.h"
 #include "ui/forms/frmOptions.h"
 
 namespace Forms {
+
+using namespace Settings;
 
 namespace {
 
@@ -126,6 +131,67 @@ void TForm1::FormCreate() {
     ComboBox2->SetItemIndex(-1);
     ComboBox2->SetText(std::string());
     --quiet_;
+}
+
+// The settings load and, on the first run, the offer of the shell verb.
+void TForm1::FormShow() {
+    if (!RegTools::SettingsKeyExists(kVendor, kProduct)) {
+        const std::string message =
+            "Welcome to Tagvane!\n\rDo you want to enable the shell extensions?\n\r"
+            "(you can change this later in the \"options\"-menu)";
+        if (dialogs_.Confirm(message)) {
+            EnableShellExtension();
+            RegTools::WriteSettingBool(kVendor, kProduct, kShellExt, true);
+        }
+    }
+    RegTools::CreateSettingsKey(kVendor, kProduct);
+    codePage_ = &TagCodePage::Stored();
+    if (form3_ != nullptr) {
+        form3_->ShowCodePage(*codePage_);
+    }
+
+    if (RegTools::SettingExists(kVendor, kProduct, kShellExt)) {
+        const bool shellExt = RegTools::ReadSettingBool(kVendor, kProduct, kShellExt);
+        if (form3_ != nullptr) {
+            form3_->CheckBox1->SetChecked(shellExt);
+        }
+        if (shellExt) {
+            EnableShellExtension();
+        }
+    } else {
+        RegTools::WriteSettingBool(kVendor, kProduct, kShellExt, false);
+    }
+
+    if (RegTools::SettingExists(kVendor, kProduct, kAutoTag)) {
+        const bool autoTag = RegTools::ReadSettingBool(kVendor, kProduct, kAutoTag);
+        if (form3_ != nullptr) {
+            form3_->CheckBox2->SetChecked(autoTag);
+        }
+    } else {
+        RegTools::WriteSettingBool(kVendor, kProduct, kAutoTag, false);
+    }
+
+    // The default folder: the system's default ("C:\", the user's home) stands for a missing
+    // or vanished one.
+    const std::string fallback = system_.DefaultFolder();
+    if (RegTools::SettingExists(kVendor, kProduct, kDefaultDir)) {
+        const std::string text = RegTools::ReadSettingString(kVendor, kProduct, kDefaultDir);
+        if (DirTools::FolderValid(text)) {
+            openDialogFolder_ = text;
+            if (form3_ != nullptr) {
+                form3_->Edit1->SetText(PathText(text));
+            }
+        } else {
+            RegTools::WriteSettingString(kVendor, kProduct, kDefaultDir, fallback);
+        }
+    } else {
+        RegTools::WriteSettingString(kVendor, kProduct, kDefaultDir, fallback);
+        if (form3_ != nullptr) {
+            form3_->Edit1->SetText(PathText(fallback));
+        }
+    }
+
+    SpeedButton1->SetFocus();
 }
 
 void TForm1::FormActivate() {

@@ -174,7 +174,9 @@ private:
     std::string openDialogFolder_;
     const Text::TCodePage* codePage_ = &Text::kLatin1;
     MP3Tools::TTagData shownBytes_;  // the bytes the seven fields were filled from
-    int quiet_ = 0;  // >0 while the program fills or selects: no user handler runs
+    // >0 while the program sets a box's text, which fires OnChange as typing would: no user
+    // handler runs. Fills, selections and check marks fire nothing in any toolkit.
+    int quiet_ = 0;
     bool shown_ = false;
     bool activated_ = false;
 };
