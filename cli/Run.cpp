@@ -22,14 +22,15 @@ constexpr const char* kUsage =
     "Usage:\n"
     "  tagvane-cli info  [--json | --format T] [FILES] FILE...\n"
     "                                          stream facts of each file\n"
-    "  tagvane-cli tag   [--json | --format T] [FILES] FILE...\n"
+    "  tagvane-cli tag   [--json | --format T] [--code-page NAME] [FILES] FILE...\n"
     "                                          the ID3v1 tag of each file, and its\n"
     "                                          ID3v2 tag beside it\n"
     "  tagvane-cli write [--title T] [--artist A] [--album B] [--year Y] [--comment C]\n"
     "                    [--genre G] [--track N] [--clear FIELD[,FIELD...]]\n"
     "                    [--number-tracks[=START]] [--from-name [PATTERN]]\n"
     "                    [--from-id3v2] [--preserve-times] [--clear-read-only]\n"
-    "                    [--force] [--strict] [CHANGES] [FILES] FILE...\n"
+    "                    [--force] [--strict] [--code-page NAME] [CHANGES] [FILES]\n"
+    "                    FILE...\n"
     "                                          set the given fields; the others keep\n"
     "                                          each file's own values (--from-id3v2:\n"
     "                                          take them from its ID3v2 tag)\n"
@@ -44,7 +45,8 @@ constexpr const char* kUsage =
     "FILES: [-r] [--files-from LIST|- [-0]] [--jobs N]\n"
     "CHANGES: [-n|--dry-run] [-v|--verbose] [--json]\n"
     "\n"
-    "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\".\n"
+    "Texts are UTF-8; tags store them in a code page (--code-page NAME, else the\n"
+    "setting of the window's Options), other characters become \"?\".\n"
     "--track takes \"-\" (no track) or 1 to 255. Read-only files are left alone unless\n"
     "--clear-read-only is given; a file not named .mp3 only when MPEG audio is found\n"
     "in it, or with --force. A file whose name begins with \"-\" goes after \"--\"\n"
@@ -89,8 +91,8 @@ const std::vector<TCommand>& Commands() {
          "and \\\\ for a tab, a line break and a backslash.\n",
          {"jobs", "files-from", "format"}, {"json", "recursive", "null"}, true, RunInfo},
         {"tag",
-         "Usage: tagvane-cli tag [--json | --format TEMPLATE] [-r] [--files-from LIST [-0]]\n"
-         "                       [--jobs N] FILE...\n"
+         "Usage: tagvane-cli tag [--json | --format TEMPLATE] [--code-page NAME] [-r]\n"
+         "                       [--files-from LIST [-0]] [--jobs N] FILE...\n"
          "The ID3v1 tag of each file, as rows, (--json) as one JSON array, or (--format)\n"
          "as TEMPLATE filled for each file: %{KEY} for a key of the JSON object\n"
          "(%{path}, %{FileName}, %{Title}, %{Track}, ...), %% for %, \\t, \\n and \\\\ for a\n"
@@ -99,15 +101,16 @@ const std::vector<TCommand>& Commands() {
          "title, artist, album and comment, its year, track and genre as the ID3v1 tag\n"
          "would hold them, and which ID3v1 fields differ from what the ID3v2 tag would\n"
          "give them. A file without an ID3v2 tag shows none (\"ID3v2\": null in JSON); a\n"
-         "tag that cannot be read is marked unreadable.\n",
-         {"jobs", "files-from", "format"}, {"json", "recursive", "null"}, true, RunTag},
+         "tag that cannot be read is marked unreadable.\n"
+         "The tags' texts are read in the code page NAME (see below).\n",
+         {"jobs", "files-from", "format", "code-page"}, {"json", "recursive", "null"}, true, RunTag},
         {"write",
          "Usage: tagvane-cli write [--title T] [--artist A] [--album B] [--year Y]\n"
          "                         [--comment C] [--genre G] [--track N]\n"
          "                         [--clear FIELD[,FIELD...]] [--number-tracks[=START]]\n"
          "                         [--from-name [PATTERN]] [--from-id3v2]\n"
          "                         [--preserve-times] [--clear-read-only] [--force]\n"
-         "                         [--strict] [-n] [-v] [--json] [-r]\n"
+         "                         [--strict] [--code-page NAME] [-n] [-v] [--json] [-r]\n"
          "                         [--files-from LIST [-0]] [--jobs N] FILE...\n"
          "Sets the given fields in each file's ID3v1 tag; a field not given, or given\n"
          "empty, keeps each file's own value. A file without a tag gets one; its own\n"
@@ -122,11 +125,11 @@ const std::vector<TCommand>& Commands() {
          "is named and left alone. --from-name alone splits \"Song - Artist\" as the\n"
          "window does.\n"
          "--from-id3v2 takes every field not given from the file's ID3v2 tag (texts\n"
-         "outside ISO-8859-1 as \"?\", cut to the ID3v1 widths); a file without a\n"
+         "outside the code page as \"?\", cut to the ID3v1 widths); a file without a\n"
          "readable ID3v2 tag is left unchanged and fails. --preserve-times puts the\n"
          "file's access and modification times back after the write.\n"
-         "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\"; a\n"
-         "value holding a control character is refused.\n"
+         "Texts are UTF-8; tags store them in the code page NAME (see below), other\n"
+         "characters become \"?\"; a value holding a control character is refused.\n"
          "--genre takes a name of 'tagvane-cli genres' in any letter case, or its\n"
          "number; --track takes \"-\" (no track) or 1 to 255. A read-only file is left\n"
          "alone and fails unless --clear-read-only is given. A file whose name does not\n"
@@ -140,7 +143,7 @@ const std::vector<TCommand>& Commands() {
          "old and new; -v (--verbose) lists each file as written, unchanged or skipped;\n"
          "--json gives either as one array with an object per file.\n",
          {"title", "artist", "album", "year", "comment", "genre", "track", "clear", "jobs", "files-from",
-          "number-tracks", "from-name"},
+          "number-tracks", "from-name", "code-page"},
          {"clear-read-only", "from-id3v2", "preserve-times", "force", "recursive", "null", "dry-run", "verbose",
           "json", "strict", "number-tracks", "from-name"},
          true,
@@ -157,7 +160,7 @@ const std::vector<TCommand>& Commands() {
          "found in it, unless --force is given. -n (--dry-run) removes nothing and shows\n"
          "the fields each file would lose; -v (--verbose) lists each file as removed,\n"
          "unchanged or skipped; --json gives either as one array.\n",
-         {"jobs", "files-from"},
+         {"jobs", "files-from", "code-page"},
          {"clear-read-only", "preserve-times", "force", "recursive", "null", "dry-run", "verbose", "json"}, true,
          RunRemove},
         {"rename",
@@ -173,13 +176,50 @@ const std::vector<TCommand>& Commands() {
          "-n (--dry-run) renames nothing and shows each old and new name; -v (--verbose)\n"
          "lists each file as renamed, unchanged or skipped; --json gives either as one\n"
          "array.\n",
-         {"files-from"}, {"force", "recursive", "null", "dry-run", "verbose", "json"}, true, RunRename},
+         {"files-from", "code-page"}, {"force", "recursive", "null", "dry-run", "verbose", "json"}, true, RunRename},
         {"genres",
          "Usage: tagvane-cli genres\n"
          "The genre table, one genre a line: its genre byte, a tab and its name.\n",
          {}, {}, false, RunGenres},
     };
     return commands;
+}
+
+// The names --code-page takes, one line for the usage.
+std::string CodePageNames() {
+    std::string names;
+    for (const Text::TCodePage* page : Text::kCodePages) {
+        names += names.empty() ? "" : ", ";
+        names += page->name;
+    }
+    return names;
+}
+
+// The note of the commands that take --code-page.
+std::string CodePageNote() {
+    return "\n"
+           "--code-page NAME: the code page of the tags' texts, letter case ignored:\n  " +
+           CodePageNames() +
+           ".\n"
+           "Without it, the page set in the window's Options, else the system's\n"
+           "(ISO-8859-1 on Linux; on Windows the system's ANSI code page when it is one of\n"
+           "these, else windows-1252). An unknown name is a usage error.\n";
+}
+
+// Moves --code-page from the options into line.codePage. Gives the problem when it names
+// no page.
+std::optional<std::string> TakeCodePage(TCommandLine& line) {
+    auto it = line.values.find("code-page");
+    if (it == line.values.end()) {
+        return std::nullopt;
+    }
+    const std::string name = it->second;
+    line.values.erase(it);
+    line.codePage = Text::FindCodePage(name);
+    if (line.codePage == nullptr) {
+        return "unknown code page '" + Text::PathText(name) + "' (one of " + CodePageNames() + ")";
+    }
+    return std::nullopt;
 }
 
 // Moves --jobs from the options into line.jobs (the default when not given). Gives the
@@ -211,6 +251,9 @@ int RunCommand(const TCommand& command, std::vector<std::string_view> args, TOut
     if (auto problem = TakeJobs(line)) {
         return UsageError(command.name, *problem);
     }
+    if (auto problem = TakeCodePage(line)) {
+        return UsageError(command.name, *problem);
+    }
     if (!line.help) {
         if (auto problem = TakeFileList(line)) {
             return UsageError(command.name, *problem);
@@ -218,6 +261,9 @@ int RunCommand(const TCommand& command, std::vector<std::string_view> args, TOut
     }
     if (line.help) {
         out.Add(command.usage);
+        if (std::find(command.valued.begin(), command.valued.end(), "code-page") != command.valued.end()) {
+            out.Add(CodePageNote());
+        }
         if (command.takesFiles) {
             out.Add(kFilesNote);
         }

@@ -22,6 +22,8 @@
 #include "platform/FolderSearch.h"
 #include "platform/PathStyle.h"
 #include "services/DirTools.h"
+#include "platform/Normalize.h"
+#include "services/TagCodePage.h"
 #include "text/Ascii.h"
 #include "text/Text.h"
 
@@ -34,10 +36,13 @@ using MP3Tools::TTagData;
 
 namespace {
 
-// Tag bytes are ISO-8859-1 text: as UTF-8 for the output, and UTF-8 input as the bytes ("?" for
-// a character outside the page and for each byte that is not UTF-8).
-std::string TagText(const std::string& bytes) { return Text::Decode(bytes, Text::kLatin1); }
-std::string TagBytes(const std::string& text) { return Text::Encode(text, Text::kLatin1); }
+// Tag bytes are text of the tag code page: as UTF-8 for the output (U+FFFD for a byte the
+// page leaves undefined), and UTF-8 input as the page's bytes (NFC first; "?" for a
+// character outside the page and for each byte that is not UTF-8).
+std::string TagText(const std::string& bytes, const Text::TCodePage& page) { return Text::Decode(bytes, page); }
+std::string TagBytes(const std::string& text, const Text::TCodePage& page) {
+    return Text::EncodeTyped(text, page, Platform::kNormalForms);
+}
 
 // A value holding a control character (C0 or DEL) would store bytes the window marks and
 // no tag reader shows; such a value is refused as a whole.
@@ -45,18 +50,26 @@ bool HoldsControlCharacter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
-// Both tags of one file, as tag shows them.
+// The page of --code-page, else the stored setting's (else the system's default).
+const Text::TCodePage& PageOf(const TCommandLine& line) {
+    return line.codePage != nullptr ? *line.codePage : TagCodePage::Stored();
+}
+
+// Both tags of one file, as tag shows them, and the page their texts are read in.
 struct TBothTags {
     TTagData id3v1;
     TId3v2Tag id3v2;
+    const Text::TCodePage* page = &Text::kLatin1;
 };
 
-// An ID3v2 text as UTF-8: encoding-0 bytes read as ISO-8859-1.
-std::string Utf8Of(const TId3v2Text& text) { return text.Unicode ? text.Text : TagText(text.Text); }
+// An ID3v2 text as UTF-8: encoding-0 bytes read in the page.
+std::string Utf8Of(const TId3v2Text& text, const Text::TCodePage& page) {
+    return text.Unicode ? text.Text : TagText(text.Text, page);
+}
 
 // The same for a row of text: control characters (a comment's line breaks) as U+FFFD, so
 // each field stays on its row.
-std::string RowText(const TId3v2Text& text) { return Text::ShownText(Utf8Of(text)); }
+std::string RowText(const TId3v2Text& text, const Text::TCodePage& page) { return Text::ShownText(Utf8Of(text, page)); }
 
 std::string GenreName(std::uint8_t genre) {
     return std::string(genre < MP3Tools::kGenreCount ? MP3Tools::GenreNames[genre]
@@ -90,15 +103,16 @@ void AppendPlainId3v2(std::string& out, const TBothTags& tags) {
         out += value;
         out += '\n';
     };
-    row("    Title:   ", RowText(tag.Title));
-    row("    Artist:  ", RowText(tag.Artist));
-    row("    Album:   ", RowText(tag.Album));
+    const Text::TCodePage& page = *tags.page;
+    row("    Title:   ", RowText(tag.Title, page));
+    row("    Artist:  ", RowText(tag.Artist, page));
+    row("    Album:   ", RowText(tag.Album, page));
     row("    Year:    ", tag.Year);
-    row("    Comment: ", RowText(tag.Comment));
+    row("    Comment: ", RowText(tag.Comment, page));
     row("    Genre:   ", GenreName(tag.Genre));
     row("    Track:   ", tag.Track != 0 ? std::to_string(tag.Track) : std::string());
     if (tags.id3v1.Present) {
-        std::string differs = Joined(MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag)));
+        std::string differs = Joined(MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag, page)));
         row("    Differs: ", differs.empty() ? "nothing" : differs);
     }
 }
@@ -113,16 +127,17 @@ nlohmann::ordered_json JsonId3v2(const TBothTags& tags) {
     }
     nlohmann::ordered_json object;
     object["Version"] = "2." + std::to_string(tag.Version);
-    object["Title"] = Utf8Of(tag.Title);
-    object["Artist"] = Utf8Of(tag.Artist);
-    object["Album"] = Utf8Of(tag.Album);
+    const Text::TCodePage& page = *tags.page;
+    object["Title"] = Utf8Of(tag.Title, page);
+    object["Artist"] = Utf8Of(tag.Artist, page);
+    object["Album"] = Utf8Of(tag.Album, page);
     object["Year"] = tag.Year;
-    object["Comment"] = Utf8Of(tag.Comment);
+    object["Comment"] = Utf8Of(tag.Comment, page);
     object["Track"] = tag.Track != 0 ? std::to_string(tag.Track) : std::string();
     object["Genre"] = GenreName(tag.Genre);
     if (tags.id3v1.Present) {
         nlohmann::ordered_json differs = nlohmann::ordered_json::array();
-        for (std::string_view name : MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag))) {
+        for (std::string_view name : MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag, page))) {
             differs.push_back(std::string(name));
         }
         object["Differs"] = std::move(differs);
@@ -144,7 +159,7 @@ void AppendPlainTag(std::string& out, const std::string& path, const TBothTags& 
     // cannot print a row of its own.
     auto row = [&](const char* name, const std::string& value) {
         out += name;
-        out += Text::ShownText(TagText(value));
+        out += Text::ShownText(TagText(value, *tags.page));
         out += '\n';
     };
     row("  Title:   ", tag.Title);
@@ -160,14 +175,15 @@ void AppendPlainTag(std::string& out, const std::string& path, const TBothTags& 
 // Adds the tags' fields to the element that names the file.
 void JsonTag(nlohmann::ordered_json& object, const TBothTags& tags) {
     const TTagData& tag = tags.id3v1;
-    object["Id"] = TagText(tag.Id);
-    object["Title"] = TagText(tag.Title);
-    object["Artist"] = TagText(tag.Artist);
-    object["Album"] = TagText(tag.Album);
-    object["Year"] = TagText(tag.Year);
-    object["Comment"] = TagText(tag.Comment);
-    object["Genre"] = TagText(tag.Genre);
-    object["Track"] = TagText(tag.Track);
+    const Text::TCodePage& page = *tags.page;
+    object["Id"] = TagText(tag.Id, page);
+    object["Title"] = TagText(tag.Title, page);
+    object["Artist"] = TagText(tag.Artist, page);
+    object["Album"] = TagText(tag.Album, page);
+    object["Year"] = TagText(tag.Year, page);
+    object["Comment"] = TagText(tag.Comment, page);
+    object["Genre"] = TagText(tag.Genre, page);
+    object["Track"] = TagText(tag.Track, page);
     object["Present"] = tag.Present;
     object["ID3v2"] = JsonId3v2(tags);
 }
@@ -259,6 +275,7 @@ struct TWritePlan {
     std::map<const TField*, std::string> values;
     std::vector<const TField*> cleared;
     std::set<const TField*> replaced;  // given a character the code page cannot hold
+    const Text::TCodePage* page = &Text::kLatin1;  // the page the values are stored in
 
     bool Empty() const {
         return cleared.empty() &&
@@ -282,6 +299,7 @@ struct TWritePlan {
 // With setElsewhere the fields are also set another way (--from-id3v2, --from-name,
 // --number-tracks), so none need be given.
 std::optional<std::string> TakePlan(const TCommandLine& line, TWritePlan& plan, bool setElsewhere) {
+    plan.page = &PageOf(line);
     for (const TField& field : kFields) {
         auto it = line.values.find(field.option);
         if (it == line.values.end()) {
@@ -291,7 +309,7 @@ std::optional<std::string> TakePlan(const TCommandLine& line, TWritePlan& plan, 
         if (HoldsControlCharacter(text)) {
             return std::string("--") + field.option + " holds a control character";
         }
-        std::string value = TagBytes(text);
+        std::string value = TagBytes(text, *plan.page);
         // Each character the page cannot hold became "?": more of them than were typed.
         if (std::count(value.begin(), value.end(), '?') > std::count(text.begin(), text.end(), '?')) {
             plan.replaced.insert(&field);
@@ -475,7 +493,7 @@ std::optional<std::string> TakeNameValues(const std::map<const TField*, std::str
         if (HoldsControlCharacter(text)) {
             return std::string("the name's ") + field->option + " holds a control character";
         }
-        std::string value = TagBytes(text);
+        std::string value = TagBytes(text, *plan.page);
         if (std::count(value.begin(), value.end(), '?') > std::count(text.begin(), text.end(), '?')) {
             plan.replaced.insert(field);
         }
@@ -544,7 +562,8 @@ std::vector<std::string> WarningsOf(const TWritePlan& plan, const TTagData& edit
             continue;
         }
         if (plan.replaced.count(field) != 0) {
-            warnings.push_back(std::string(field->option) + " holds a character ISO-8859-1 cannot hold, stored as \"?\"");
+            warnings.push_back(std::string(field->option) + " holds a character " + std::string(plan.page->name) +
+                               " cannot hold, stored as \"?\"");
         }
         if (field->get(edited).size() < value.size()) {
             warnings.push_back(std::string(field->option) + " cut to " + std::to_string(field->get(edited).size()) +
@@ -559,13 +578,14 @@ std::vector<std::string> WarningsOf(const TWritePlan& plan, const TTagData& edit
 }
 
 // The fields that differ between two tags: key, old text, new text (UTF-8).
-std::vector<std::array<std::string, 3>> Changes(const TTagData& before, const TTagData& after) {
+std::vector<std::array<std::string, 3>> Changes(const TTagData& before, const TTagData& after,
+                                                const Text::TCodePage& page) {
     std::vector<std::array<std::string, 3>> changes;
     for (const TField& field : kFields) {
         const std::string& old = field.get(before);
         const std::string& now = field.get(after);
         if (old != now) {
-            changes.push_back({field.key, TagText(old), TagText(now)});
+            changes.push_back({field.key, TagText(old, page), TagText(now, page)});
         }
     }
     return changes;
@@ -577,6 +597,7 @@ struct TReportStyle {
     bool verbose = false;
     bool json = false;
     const char* changedWord = "written";  // "removed" for remove
+    const Text::TCodePage* page = &Text::kLatin1;  // the tags' texts are read in
 };
 
 // The loop of write and remove: act(path, outcome) does one file (or, in a preview, says
@@ -611,7 +632,7 @@ int ReportEachFile(const TCommandLine& line, TOutput& out, const TReportStyle& s
                                   : style.dryRun     ? std::string("would be ") + style.changedWord
                                                      : style.changedWord;
         const auto changes = outcome.failure ? std::vector<std::array<std::string, 3>>{}
-                                             : Changes(outcome.before, outcome.after);
+                                             : Changes(outcome.before, outcome.after, *style.page);
         if (style.json) {
             nlohmann::ordered_json element{{"path", Text::PathText(path)}, {"result", state}};
             if (outcome.failure) {
@@ -655,6 +676,7 @@ TReportStyle StyleOf(const TCommandLine& line, const char* changedWord) {
     style.verbose = line.values.count("verbose") != 0;
     style.json = line.values.count("json") != 0;
     style.changedWord = changedWord;
+    style.page = &PageOf(line);
     return style;
 }
 
@@ -711,14 +733,14 @@ public:
     // The new path of the file at path with tag: in the file's folder (a "/" of the pattern
     // goes down into a folder), its extension kept. A character a file name cannot hold
     // becomes "_", and so does a part of the path that would be empty, "." or "..".
-    std::string NewPath(const std::string& path, const TTagData& tag) const {
+    std::string NewPath(const std::string& path, const TTagData& tag, const Text::TCodePage& page) const {
         std::string name;
         for (const TPart& part : parts_) {
             if (part.field == nullptr) {
                 name += part.text;
                 continue;
             }
-            std::string value = TagText(part.field->get(tag));
+            std::string value = TagText(part.field->get(tag), page);
             for (char& c : value) {
                 if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr) {
                     c = '_';
@@ -760,7 +782,12 @@ int RunTag(const TCommandLine& line, TOutput& out) {
     if (auto problem = TakeFormat<TBothTags>(line, JsonTag, format)) {
         return UsageError("tag", *problem);
     }
-    return ShowEachFile<TBothTags>(line.files, out, line.values.count("json") != 0, line.jobs, ReadOne, AppendPlainTag,
+    const Text::TCodePage& page = PageOf(line);
+    auto read = [&page](const std::string& path, TBothTags& tags) {
+        tags.page = &page;
+        return ReadOne(path, tags);
+    };
+    return ShowEachFile<TBothTags>(line.files, out, line.values.count("json") != 0, line.jobs, read, AppendPlainTag,
                                    JsonTag, format ? &*format : nullptr);
 }
 
@@ -845,7 +872,7 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
         if (fromId3v2 && !readable) {
             return std::nullopt;
         }
-        return fromId3v2 || (!existing.Present && readable) ? MP3Tools::Id3v2AsId3v1(tag) : existing;
+        return fromId3v2 || (!existing.Present && readable) ? MP3Tools::Id3v2AsId3v1(tag, *plan.page) : existing;
     };
     // The tag as it would be stored, and its warnings; --strict stops the write on any.
     auto edit = [&](const TTagData& existing, const TTagData& ownValues, const TWritePlan& filePlan,
@@ -905,7 +932,7 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
             }
             edit(existing, *ownValues, filePlan, outcome);
             // The file holds that tag already when it reads back the same from a "TAG" block.
-            outcome.changed = !existing.Present || existing.Id != "TAG" || !Changes(existing, outcome.after).empty();
+            outcome.changed = !existing.Present || existing.Id != "TAG" || !Changes(existing, outcome.after, *plan.page).empty();
             return;
         }
         TId3v2State id3v2 = TId3v2State::None;
@@ -997,7 +1024,7 @@ int RunRename(const TCommandLine& line, TOutput& out) {
             } else if (!tag.Present) {
                 move.failure = "no tag to name it by, left alone";
             } else {
-                move.to = pattern.NewPath(move.from, tag);
+                move.to = pattern.NewPath(move.from, tag, PageOf(line));
             }
         } catch (const std::exception& error) {
             move.failure = ReasonOf(error);
