@@ -22,12 +22,14 @@ constexpr const char* kUsage =
     "Usage:\n"
     "  tagvane-cli info  [--json | --format T] [FILES] FILE...\n"
     "                                          stream facts of each file\n"
-    "  tagvane-cli tag   [--json | --format T] [--code-page NAME] [FILES] FILE...\n"
+    "  tagvane-cli tag   [--json | --csv | --format T] [--code-page NAME] [FILES]\n"
+    "                    FILE...\n"
     "                                          the ID3v1 tag of each file, and its\n"
     "                                          ID3v2 tag beside it\n"
     "  tagvane-cli write [--title T] [--artist A] [--album B] [--year Y] [--comment C]\n"
     "                    [--genre G] [--track N] [--clear FIELD[,FIELD...]]\n"
     "                    [--number-tracks[=START]] [--from-name [PATTERN]]\n"
+    "                    [--from-json TABLE | --from-csv TABLE]\n"
     "                    [--from-id3v2] [--preserve-times] [--clear-read-only]\n"
     "                    [--force] [--strict] [--code-page NAME] [CHANGES] [FILES]\n"
     "                    FILE...\n"
@@ -91,24 +93,27 @@ const std::vector<TCommand>& Commands() {
          "and \\\\ for a tab, a line break and a backslash.\n",
          {"jobs", "files-from", "format"}, {"json", "recursive", "null"}, true, RunInfo},
         {"tag",
-         "Usage: tagvane-cli tag [--json | --format TEMPLATE] [--code-page NAME] [-r]\n"
+         "Usage: tagvane-cli tag [--json | --csv | --format TEMPLATE] [--code-page NAME] [-r]\n"
          "                       [--files-from LIST [-0]] [--jobs N] FILE...\n"
          "The ID3v1 tag of each file, as rows, (--json) as one JSON array, or (--format)\n"
          "as TEMPLATE filled for each file: %{KEY} for a key of the JSON object\n"
          "(%{path}, %{FileName}, %{Title}, %{Track}, ...), %% for %, \\t, \\n and \\\\ for a\n"
-         "tab, a line break and a backslash. Control characters show as U+FFFD.\n"
+         "tab, a line break and a backslash. Control characters show as U+FFFD. --csv\n"
+         "prints the ID3v1 fields as a table with a header row, as write --from-csv\n"
+         "takes it back.\n"
          "Beside the ID3v1 tag, the file's ID3v2 tag: its version, the whole texts of its\n"
          "title, artist, album and comment, its year, track and genre as the ID3v1 tag\n"
          "would hold them, and which ID3v1 fields differ from what the ID3v2 tag would\n"
          "give them. A file without an ID3v2 tag shows none (\"ID3v2\": null in JSON); a\n"
          "tag that cannot be read is marked unreadable.\n"
          "The tags' texts are read in the code page NAME (see below).\n",
-         {"jobs", "files-from", "format", "code-page"}, {"json", "recursive", "null"}, true, RunTag},
+         {"jobs", "files-from", "format", "code-page"}, {"json", "recursive", "null", "csv"}, true, RunTag},
         {"write",
          "Usage: tagvane-cli write [--title T] [--artist A] [--album B] [--year Y]\n"
          "                         [--comment C] [--genre G] [--track N]\n"
          "                         [--clear FIELD[,FIELD...]] [--number-tracks[=START]]\n"
-         "                         [--from-name [PATTERN]] [--from-id3v2]\n"
+         "                         [--from-name [PATTERN]] [--from-json TABLE]\n"
+         "                         [--from-csv TABLE] [--from-id3v2]\n"
          "                         [--preserve-times] [--clear-read-only] [--force]\n"
          "                         [--strict] [--code-page NAME] [-n] [-v] [--json] [-r]\n"
          "                         [--files-from LIST [-0]] [--jobs N] FILE...\n"
@@ -123,7 +128,10 @@ const std::vector<TCommand>& Commands() {
          "extension: %{title}, %{artist}, %{album}, %{year}, %{comment}, %{genre},\n"
          "%{track} and literal text (\"%{track} - %{title}\"); a name that does not match\n"
          "is named and left alone. --from-name alone splits \"Song - Artist\" as the\n"
-         "window does.\n"
+         "window does. --from-json TABLE (\"-\": standard input) takes the array of\n"
+         "'tag --json', --from-csv TABLE the table of 'tag --csv': each row's file gets\n"
+         "the fields the row holds (an empty one is emptied, one left out is kept); a\n"
+         "row with a missing file or a bad value is named, the others are written.\n"
          "--from-id3v2 takes every field not given from the file's ID3v2 tag (texts\n"
          "outside the code page as \"?\", cut to the ID3v1 widths); a file without a\n"
          "readable ID3v2 tag is left unchanged and fails. --preserve-times puts the\n"
@@ -143,7 +151,7 @@ const std::vector<TCommand>& Commands() {
          "old and new; -v (--verbose) lists each file as written, unchanged or skipped;\n"
          "--json gives either as one array with an object per file.\n",
          {"title", "artist", "album", "year", "comment", "genre", "track", "clear", "jobs", "files-from",
-          "number-tracks", "from-name", "code-page"},
+          "number-tracks", "from-name", "code-page", "from-json", "from-csv"},
          {"clear-read-only", "from-id3v2", "preserve-times", "force", "recursive", "null", "dry-run", "verbose",
           "json", "strict", "number-tracks", "from-name"},
          true,

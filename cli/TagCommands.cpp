@@ -16,6 +16,7 @@
 #include "analysis/Id3v2.h"
 #include "analysis/MP3Tools.h"
 #include "cli/Commands.h"
+#include "cli/FileList.h"
 #include "cli/InOrder.h"
 #include "cli/Output.h"
 #include "platform/File.h"
@@ -276,6 +277,7 @@ struct TWritePlan {
     std::vector<const TField*> cleared;
     std::set<const TField*> replaced;  // given a character the code page cannot hold
     const Text::TCodePage* page = &Text::kLatin1;  // the page the values are stored in
+    std::map<const TField*, std::string> exact;  // set as they are, empty too (a table's row)
 
     bool Empty() const {
         return cleared.empty() &&
@@ -290,6 +292,9 @@ struct TWritePlan {
         }
         for (const TField* field : cleared) {
             field->set(tag, field->cleared);
+        }
+        for (const auto& [field, value] : exact) {
+            field->set(tag, value);
         }
         return tag;
     }
@@ -539,6 +544,183 @@ private:
     std::map<std::string, std::deque<int>> numbers_;
 };
 
+// --from-json and --from-csv: rows of a tag table, each naming a file by "path" and giving
+// the fields it holds exactly (an empty text empties the field); a field left out is kept.
+struct TTableRow {
+    std::string path;
+    std::map<const TField*, std::string> fields;  // by key: "Title", ...; the row's texts
+    bool absent = false;                          // "Present": false, so no tag to write
+};
+
+// The field of a table's column ("Title", any letter case); null for "path", "Id", "Present"
+// and the columns of other tags.
+const TField* FieldOfKey(std::string_view key) {
+    for (const TField& field : kFields) {
+        if (Text::SameIgnoringAsciiCase(field.key, key)) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+// Reads the rows of the array that tag --json prints; gives the problem with the table.
+std::optional<std::string> JsonRows(const std::string& text, std::vector<TTableRow>& rows) {
+    nlohmann::json array = nlohmann::json::parse(text, nullptr, false);
+    if (array.is_discarded() || !array.is_array()) {
+        return std::string("--from-json: not a JSON array of objects");
+    }
+    for (const nlohmann::json& object : array) {
+        if (!object.is_object() || !object.contains("path") || !object["path"].is_string()) {
+            return std::string("--from-json: each object needs its \"path\"");
+        }
+        TTableRow row;
+        row.path = object["path"].get<std::string>();
+        if (object.contains("error")) {
+            continue;  // a file tag could not read: nothing to put back
+        }
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (const TField* field = FieldOfKey(it.key())) {
+                if (!it.value().is_string()) {
+                    return "--from-json: \"" + it.key() + "\" of " + row.path + " is no text";
+                }
+                row.fields[field] = it.value().get<std::string>();
+            }
+        }
+        row.absent = object.contains("Present") && object["Present"] == false;
+        rows.push_back(std::move(row));
+    }
+    return std::nullopt;
+}
+
+// The records of CSV text (RFC 4180: fields in double quotes may hold commas, quotes as "",
+// and line breaks; a line ends in LF or CR LF).
+std::vector<std::vector<std::string>> CsvRecords(const std::string& text) {
+    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        std::string& field = records.back().back();
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            records.back().emplace_back();
+        } else if (c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            i += c == '\r' ? 1 : 0;
+            records.emplace_back(1);
+        } else {
+            field += c;
+        }
+    }
+    if (records.back().size() == 1 && records.back().front().empty()) {
+        records.pop_back();  // the end of the last line
+    }
+    return records;
+}
+
+// Reads the rows of the table that tag --csv prints; gives the problem with the table.
+std::optional<std::string> CsvRows(const std::string& text, std::vector<TTableRow>& rows) {
+    const std::vector<std::vector<std::string>> records = CsvRecords(text);
+    if (records.empty()) {
+        return std::nullopt;
+    }
+    const std::vector<std::string>& header = records.front();
+    const auto pathColumn = std::find(header.begin(), header.end(), "path");
+    if (pathColumn == header.end()) {
+        return std::string("--from-csv: the header row names no \"path\" column");
+    }
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const std::vector<std::string>& record = records[r];
+        if (record.size() != header.size()) {
+            return "--from-csv: row " + std::to_string(r + 1) + " has " + std::to_string(record.size()) +
+                   " fields, the header " + std::to_string(header.size());
+        }
+        TTableRow row;
+        row.path = record[static_cast<std::size_t>(pathColumn - header.begin())];
+        for (std::size_t c = 0; c < header.size(); ++c) {
+            if (const TField* field = FieldOfKey(header[c])) {
+                row.fields[field] = record[c];
+            } else if (header[c] == "Present") {
+                row.absent = record[c] == "false";
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return std::nullopt;
+}
+
+// The exact values of a row as the tag's bytes; gives the reason the row's file is left alone.
+std::optional<std::string> TakeRowValues(const TTableRow& row, TWritePlan& plan) {
+    for (const auto& [field, text] : row.fields) {
+        if (HoldsControlCharacter(text)) {
+            return std::string(field->key) + " holds a control character";
+        }
+        std::string value = TagBytes(text, *plan.page);
+        if (field->option == std::string_view("track") && !value.empty()) {
+            std::optional<std::string> track = ValidTrack(value);
+            if (!track) {
+                return "Track '" + text + "' is neither \"-\" nor a number from 1 to 255";
+            }
+            value = *track;
+        } else if (field->option == std::string_view("genre")) {
+            std::optional<std::string> genre = value.empty() ? std::optional<std::string>("-") : ValidGenre(value);
+            if (!genre) {
+                return "unknown genre '" + text + "'";
+            }
+            value = *genre;
+        }
+        plan.exact[field] = value;
+    }
+    return std::nullopt;
+}
+
+// The rows by file, taken in argument order (a file named twice is worked on by one name
+// after the other).
+class TRowsByFile {
+public:
+    explicit TRowsByFile(std::vector<TTableRow> rows) {
+        for (TTableRow& row : rows) {
+            std::string path = row.path;
+            rows_[path].push_back(std::move(row));
+        }
+    }
+    TTableRow Next(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::deque<TTableRow>& rows = rows_[path];
+        TTableRow row = std::move(rows.front());
+        rows.pop_front();
+        return row;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::deque<TTableRow>> rows_;
+};
+
+// The tag table of tag --csv: a header row, then a row per file.
+constexpr std::array<const char*, 10> kCsvColumns = {"path",    "Id",      "Title", "Artist", "Album",
+                                                     "Year",    "Comment", "Genre", "Track",  "Present"};
+
+// A text as one CSV field: in double quotes, a quote doubled.
+void AppendCsvField(std::string& out, const std::string& text) {
+    out += '"';
+    for (char c : text) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    out += '"';
+}
+
 // What became of one file in write or remove.
 struct TOutcome {
     std::optional<std::string> failure;  // the file was left alone (skipped) for this reason
@@ -778,6 +960,9 @@ private:
 }  // namespace
 
 int RunTag(const TCommandLine& line, TOutput& out) {
+    if (line.values.count("csv") != 0 && (line.values.count("json") != 0 || line.values.count("format") != 0)) {
+        return UsageError("tag", "--csv goes with neither --json nor --format");
+    }
     std::optional<TFormat> format;
     if (auto problem = TakeFormat<TBothTags>(line, JsonTag, format)) {
         return UsageError("tag", *problem);
@@ -787,6 +972,28 @@ int RunTag(const TCommandLine& line, TOutput& out) {
         tags.page = &page;
         return ReadOne(path, tags);
     };
+    if (line.values.count("csv") != 0) {
+        // The table write --from-csv takes back: the header, then one row per file read.
+        for (const char* column : kCsvColumns) {
+            out.Buffer() += column;
+            out.Buffer() += column == kCsvColumns.back() ? "\n" : ",";
+        }
+        out.Written();
+        auto row = [&](std::string& rowText, const std::string& path, const TBothTags& tags) {
+            nlohmann::ordered_json element{{"path", Text::PathText(path)}};
+            JsonTag(element, tags);
+            for (const char* column : kCsvColumns) {
+                const nlohmann::ordered_json& value = element[column];
+                if (value.is_string()) {
+                    AppendCsvField(rowText, value.get<std::string>());
+                } else {
+                    rowText += value.dump();
+                }
+                rowText += column == kCsvColumns.back() ? "\n" : ",";
+            }
+        };
+        return ShowEachFile<TBothTags>(line.files, out, false, line.jobs, read, row, JsonTag, nullptr, false);
+    }
     return ShowEachFile<TBothTags>(line.files, out, line.values.count("json") != 0, line.jobs, read, AppendPlainTag,
                                    JsonTag, format ? &*format : nullptr);
 }
@@ -841,10 +1048,51 @@ std::optional<std::string> TakeNamePattern(const TCommandLine& line, const TWrit
     return std::nullopt;
 }
 
-int RunWrite(const TCommandLine& line, TOutput& out) {
+// Reads the tag table of --from-json or --from-csv into rows (empty without either); gives
+// the problem to report as a usage error.
+std::optional<std::string> TakeTable(const TCommandLine& line, std::optional<std::vector<TTableRow>>& rows) {
+    const auto json = line.values.find("from-json");
+    const auto csv = line.values.find("from-csv");
+    if (json == line.values.end() && csv == line.values.end()) {
+        return std::nullopt;
+    }
+    if (json != line.values.end() && csv != line.values.end()) {
+        return std::string("--from-json and --from-csv do not go together");
+    }
+    if (!line.files.empty()) {
+        return "the table names the files: no FILE goes with it, not '" + std::string(line.files.front()) + "'";
+    }
+    std::string text;
+    if (auto problem = ReadWhole(json != line.values.end() ? json->second : csv->second, text)) {
+        return problem;
+    }
+    rows.emplace();
+    return json != line.values.end() ? JsonRows(text, *rows) : CsvRows(text, *rows);
+}
+
+int RunWrite(const TCommandLine& given, TOutput& out) {
+    std::optional<std::vector<TTableRow>> tableRows;
+    if (auto problem = TakeTable(given, tableRows)) {
+        return UsageError("write", *problem);
+    }
+    // With a table its rows name the files.
+    TCommandLine tableLine;
+    if (tableRows) {
+        tableLine = given;
+        for (const TTableRow& row : *tableRows) {
+            tableLine.ownedFiles.push_back(row.path);
+        }
+        tableLine.files.assign(tableLine.ownedFiles.begin(), tableLine.ownedFiles.end());
+    }
+    const TCommandLine& line = tableRows ? tableLine : given;
+    std::optional<TRowsByFile> rowsByFile;
+    if (tableRows) {
+        rowsByFile.emplace(std::move(*tableRows));
+    }
     TWritePlan plan;
     const bool fromId3v2 = line.values.count("from-id3v2") != 0;
-    const bool perFile = line.values.count("number-tracks") != 0 || line.values.count("from-name") != 0;
+    const bool perFile = line.values.count("number-tracks") != 0 || line.values.count("from-name") != 0 ||
+                         rowsByFile.has_value();
     if (auto problem = TakePlan(line, plan, fromId3v2 || perFile)) {
         return UsageError("write", *problem);
     }
@@ -901,6 +1149,17 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
             ownPlan = plan;
             if (trackNumbers) {
                 ownPlan->values[FieldNamed("track")] = std::to_string(trackNumbers->Next(path));
+            }
+            if (rowsByFile) {
+                const TTableRow row = rowsByFile->Next(path);
+                const bool empty = std::all_of(row.fields.begin(), row.fields.end(),
+                                               [](const auto& field) { return field.second.empty(); });
+                if (row.absent && empty) {
+                    return;  // a file without a tag stays without one
+                }
+                if ((outcome.failure = TakeRowValues(row, *ownPlan))) {
+                    return;
+                }
             }
             if (namePattern) {
                 auto values = namePattern->Match(path);
