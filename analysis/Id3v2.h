@@ -87,10 +87,10 @@ bool ReadTagsIfFile(TTagData& tag, TId3v2Tag& id3v2, const std::string& path);
 std::uint8_t Id3v2GenreIndex(const std::vector<std::string>& values);
 
 // The tag's fields as the ID3v1 tag stores them in the tag code page: encoding-0 texts as
-// their bytes, others in NFC with each character the page lacks as "?"; cut to their widths (the comment to 28 when
-// there is a track). Track "" and Genre "-" for none; Id empty and Present false. The empty
-// record for a tag that is not Readable.
-TTagData Id3v2AsId3v1(const TId3v2Tag& tag, const Text::TCodePage& page = Text::kLatin1);
+// their bytes, others as Text::EncodeTyped stores them (NFC, each character the page lacks
+// as "?"); cut to their widths (the comment to 28 when there is a track). Track "" and Genre
+// "-" for none; Id empty and Present false. The empty record for a tag that is not Readable.
+TTagData Id3v2AsId3v1(const TId3v2Tag& tag, const Text::TCodePage& page);
 
 // The ID3v1 fields whose stored value differs from the value given, both as the 128-byte
 // block would hold them (texts after the block's trim, tracks as numbers, genres by their

@@ -59,11 +59,12 @@ void Walk(const std::string& folder, std::vector<std::string>& files) {
     }
 }
 
-// The bytes of the list: the named file, or standard input for "-". Gives the problem.
-std::optional<std::string> ReadList(const std::string& name, std::string& text) {
+}  // namespace
+
+std::optional<std::string> ReadWhole(const std::string& name, std::string& text) {
     std::FILE* file = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
     if (file == nullptr) {
-        return "cannot read the list '" + name + "': " + std::strerror(errno);
+        return "cannot read '" + name + "': " + std::strerror(errno);
     }
     char buffer[1 << 16];
     std::size_t n = 0;
@@ -75,12 +76,10 @@ std::optional<std::string> ReadList(const std::string& name, std::string& text) 
         std::fclose(file);
     }
     if (failed) {
-        return "cannot read the list '" + name + "'";
+        return "cannot read '" + name + "'";
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<std::string> TakeFileList(TCommandLine& line) {
     const bool recursive = line.values.erase("recursive") != 0;
@@ -99,7 +98,7 @@ std::optional<std::string> TakeFileList(TCommandLine& line) {
     std::vector<std::string> names(line.files.begin(), line.files.end());
     if (listName) {
         std::string text;
-        if (auto problem = ReadList(*listName, text)) {
+        if (auto problem = ReadWhole(*listName, text)) {
             return problem;
         }
         const char separator = nulls ? '\0' : '\n';

@@ -18,4 +18,7 @@ namespace Cli {
 // a usage error.
 std::optional<std::string> TakeFileList(TCommandLine& line);
 
+// The bytes of the file name, or of standard input for "-", into text. Gives the problem.
+std::optional<std::string> ReadWhole(const std::string& name, std::string& text);
+
 }  // namespace Cli

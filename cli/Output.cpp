@@ -230,7 +230,10 @@ std::optional<std::string> ParseOptions(std::vector<std::string_view> args,
     }
     args.resize(fileCount);
     line.files = std::move(args);
-    if (takesFiles && line.files.empty() && line.values.count("files-from") == 0) {
+    // A list of names or a tag table may name all the files.
+    const bool listed = line.values.count("files-from") != 0 || line.values.count("from-json") != 0 ||
+                        line.values.count("from-csv") != 0;
+    if (takesFiles && line.files.empty() && !listed) {
         return std::string("no FILE given");
     }
     if (!takesFiles && !line.files.empty()) {

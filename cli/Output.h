@@ -131,13 +131,14 @@ std::optional<std::string> TakeFormat(const TCommandLine& line, Json toJson, std
 // The loop of the commands that show one record per file: read(path, record) fills the
 // record or gives the reason it could not; each record is appended as plain text (blocks
 // apart by a blank line), by toJson(element, record) to one element of a JSON array, or
-// with a format, as that template filled from the element (nothing between files). A
+// with a format, as that template filled from the element (nothing between files, as
+// without blankLineBetween). A
 // failing file is named on standard error and stands in the array as {"path", "error"};
 // every other element begins with "path" too, the file as given. The files are read on
 // jobs threads; the output is the same, in argument order. Gives the exit status.
 template <typename Record, typename Read, typename Plain, typename Json>
 int ShowEachFile(const std::vector<std::string_view>& files, TOutput& out, bool json, int jobs, Read read, Plain plain,
-                 Json toJson, const TFormat* format = nullptr) {
+                 Json toJson, const TFormat* format = nullptr, bool blankLineBetween = true) {
     struct TShown {
         std::string text;  // the record's rows or JSON element (the failure's, in JSON)
         std::optional<std::string> error;
@@ -175,7 +176,7 @@ int ShowEachFile(const std::vector<std::string_view>& files, TOutput& out, bool 
         if (json) {
             array.Add(shown.text);
         } else if (!shown.error) {
-            if (!first && format == nullptr) {
+            if (!first && format == nullptr && blankLineBetween) {
                 out.Buffer() += '\n';
             }
             out.Add(shown.text);

@@ -15,6 +15,7 @@
 #include "cli/Output.h"
 #include "platform/File.h"
 #include "platform/FolderSearch.h"
+#include "services/TagCodePage.h"
 #include "text/Ascii.h"
 #include "text/Text.h"
 
@@ -76,9 +77,10 @@ std::string Sanitized(std::string text) {
     return text;
 }
 
-// The text of a key's field: the tag's bytes as UTF-8; "no genre" and "no track" ("-") are empty.
-std::string ValueOf(const TPiece& piece, const TTagData& tag) {
-    std::string value = Text::Decode(piece.key->get(tag), Text::kLatin1);
+// The text of a key's field: the tag's bytes read in the page, as UTF-8; "no genre" and "no
+// track" ("-") are empty.
+std::string ValueOf(const TPiece& piece, const TTagData& tag, const Text::TCodePage& page) {
+    std::string value = Text::Decode(piece.key->get(tag), page);
     if (value == "-" && (piece.key->get == Keys()[4].get || piece.key->get == Keys()[6].get)) {
         value.clear();
     }
@@ -129,9 +131,9 @@ class TRenamePattern {
 public:
     // Gives the problem to report as a usage error, if any.
     std::optional<std::string> Parse(std::string_view pattern);
-    // The name (without the extension) the pattern gives for tag, relative to the file's
-    // folder.
-    std::string NameFor(const TTagData& tag) const;
+    // The name (without the extension) the pattern gives for tag, whose texts are in page,
+    // relative to the file's folder.
+    std::string NameFor(const TTagData& tag, const Text::TCodePage& page) const;
 
 private:
     std::vector<TPiece> pieces_;
@@ -190,10 +192,10 @@ std::optional<std::string> TRenamePattern::Parse(std::string_view pattern) {
     return std::nullopt;
 }
 
-std::string TRenamePattern::NameFor(const TTagData& tag) const {
+std::string TRenamePattern::NameFor(const TTagData& tag, const Text::TCodePage& page) const {
     std::string name;
     for (const TPiece& piece : pieces_) {
-        name += piece.key != nullptr ? ValueOf(piece, tag) : piece.text;
+        name += piece.key != nullptr ? ValueOf(piece, tag, page) : piece.text;
     }
     // A part of the path that would be empty, "." or ".." is "_": the name goes down into
     // the pattern's folders only, never up or to the root.
@@ -219,6 +221,8 @@ int RunRename(const TCommandLine& line, TOutput& out) {
     const bool verbose = line.values.count("verbose") != 0;
     const bool json = line.values.count("json") != 0;
     const bool force = line.values.count("force") != 0;
+    // The tags' texts are read in --code-page, else the stored setting's page.
+    const Text::TCodePage& page = line.codePage != nullptr ? *line.codePage : TagCodePage::Stored();
 
     // Every new name first, so a clash renames nothing.
     std::vector<TRename> renames;
@@ -238,7 +242,7 @@ int RunRename(const TCommandLine& line, TOutput& out) {
             } else if (!tag.Present) {
                 rename.failure = "no tag to name it by, left alone";
             } else {
-                rename.to = FolderOf(rename.from) + pattern.NameFor(tag) + ExtensionOf(rename.from);
+                rename.to = FolderOf(rename.from) + pattern.NameFor(tag, page) + ExtensionOf(rename.from);
             }
         } catch (const std::exception& error) {
             rename.failure = ReasonOf(error);

@@ -23,14 +23,17 @@ constexpr const char* kUsage =
     "Usage:\n"
     "  tagvane-cli info  [--json | --format T] [FILES] FILE...\n"
     "                                          stream facts of each file\n"
-    "  tagvane-cli tag   [--json | --format T] [FILES] FILE...\n"
+    "  tagvane-cli tag   [--json | --csv | --format T] [--code-page NAME] [FILES]\n"
+    "                    FILE...\n"
     "                                          the ID3v1 tag of each file, and its\n"
     "                                          ID3v2 tag beside it\n"
     "  tagvane-cli write [--title T] [--artist A] [--album B] [--year Y] [--comment C]\n"
     "                    [--genre G] [--track N] [--clear FIELD[,FIELD...]]\n"
     "                    [--number-tracks[=START]] [--from-name [PATTERN]]\n"
+    "                    [--from-json TABLE | --from-csv TABLE]\n"
     "                    [--from-id3v2] [--preserve-times] [--clear-read-only]\n"
-    "                    [--force] [--strict] [CHANGES] [FILES] FILE...\n"
+    "                    [--force] [--strict] [--code-page NAME] [CHANGES] [FILES]\n"
+    "                    FILE...\n"
     "                                          set the given fields; the others keep\n"
     "                                          each file's own values (--from-id3v2:\n"
     "                                          take them from its ID3v2 tag)\n"
@@ -47,7 +50,8 @@ constexpr const char* kUsage =
     "FILES: [-r] [--files-from LIST|- [-0]] [--jobs N]\n"
     "CHANGES: [-n|--dry-run] [-v|--verbose] [--json] [--no-journal]\n"
     "\n"
-    "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\".\n"
+    "Texts are UTF-8; tags store them in a code page (--code-page NAME, else the\n"
+    "setting of the window's Options), other characters become \"?\".\n"
     "--track takes \"-\" (no track) or 1 to 255. Read-only files are left alone unless\n"
     "--clear-read-only is given; a file not named .mp3 only when MPEG audio is found\n"
     "in it, or with --force. A file whose name begins with \"-\" goes after \"--\"\n"
@@ -94,26 +98,31 @@ const std::vector<TCommand>& Commands() {
          "and \\\\ for a tab, a line break and a backslash.\n",
          {"jobs", "files-from", "format"}, {"json", "recursive", "null"}, true, RunInfo},
         {"tag",
-         "Usage: tagvane-cli tag [--json | --format TEMPLATE] [-r] [--files-from LIST [-0]]\n"
-         "                       [--jobs N] FILE...\n"
+         "Usage: tagvane-cli tag [--json | --csv | --format TEMPLATE] [--code-page NAME] [-r]\n"
+         "                       [--files-from LIST [-0]] [--jobs N] FILE...\n"
          "The ID3v1 tag of each file, as rows, (--json) as one JSON array, or (--format)\n"
          "as TEMPLATE filled for each file: %{KEY} for a key of the JSON object\n"
          "(%{path}, %{FileName}, %{Title}, %{Track}, ...), %% for %, \\t, \\n and \\\\ for a\n"
-         "tab, a line break and a backslash. Control characters show as U+FFFD.\n"
+         "tab, a line break and a backslash. Control characters show as U+FFFD. --csv\n"
+         "prints the ID3v1 fields as a table with a header row, as write --from-csv\n"
+         "takes it back.\n"
          "Beside the ID3v1 tag, the file's ID3v2 tag: its version, the whole texts of its\n"
          "title, artist, album and comment, its year, track and genre as the ID3v1 tag\n"
          "would hold them, and which ID3v1 fields differ from what the ID3v2 tag would\n"
          "give them. A file without an ID3v2 tag shows none (\"ID3v2\": null in JSON); a\n"
-         "tag that cannot be read is marked unreadable.\n",
-         {"jobs", "files-from", "format"}, {"json", "recursive", "null"}, true, RunTag},
+         "tag that cannot be read is marked unreadable.\n"
+         "The tags' texts are read in the code page NAME (see below).\n",
+         {"jobs", "files-from", "format", "code-page"}, {"json", "recursive", "null", "csv"}, true, RunTag},
         {"write",
          "Usage: tagvane-cli write [--title T] [--artist A] [--album B] [--year Y]\n"
          "                         [--comment C] [--genre G] [--track N]\n"
          "                         [--clear FIELD[,FIELD...]] [--number-tracks[=START]]\n"
-         "                         [--from-name [PATTERN]] [--from-id3v2]\n"
+         "                         [--from-name [PATTERN]] [--from-json TABLE]\n"
+         "                         [--from-csv TABLE] [--from-id3v2]\n"
          "                         [--preserve-times] [--clear-read-only] [--force]\n"
-         "                         [--strict] [-n] [-v] [--json] [-r]\n"
-         "                         [--files-from LIST [-0]] [--jobs N] FILE...\n"
+         "                         [--strict] [--code-page NAME] [-n] [-v] [--json]\n"
+         "                         [--no-journal] [-r] [--files-from LIST [-0]]\n"
+         "                         [--jobs N] FILE...\n"
          "Sets the given fields in each file's ID3v1 tag; a field not given, or given\n"
          "empty, keeps each file's own value. A file without a tag gets one; its own\n"
          "values are then those of its ID3v2 tag, when it has one that can be read.\n"
@@ -125,13 +134,16 @@ const std::vector<TCommand>& Commands() {
          "extension: %{title}, %{artist}, %{album}, %{year}, %{comment}, %{genre},\n"
          "%{track} and literal text (\"%{track} - %{title}\"); a name that does not match\n"
          "is named and left alone. --from-name alone splits \"Song - Artist\" as the\n"
-         "window does.\n"
+         "window does. --from-json TABLE (\"-\": standard input) takes the array of\n"
+         "'tag --json', --from-csv TABLE the table of 'tag --csv': each row's file gets\n"
+         "the fields the row holds (an empty one is emptied, one left out is kept); a\n"
+         "row with a missing file or a bad value is named, the others are written.\n"
          "--from-id3v2 takes every field not given from the file's ID3v2 tag (texts\n"
-         "outside ISO-8859-1 as \"?\", cut to the ID3v1 widths); a file without a\n"
+         "outside the code page as \"?\", cut to the ID3v1 widths); a file without a\n"
          "readable ID3v2 tag is left unchanged and fails. --preserve-times puts the\n"
          "file's access and modification times back after the write.\n"
-         "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\"; a\n"
-         "value holding a control character is refused.\n"
+         "Texts are UTF-8; tags store them in the code page NAME (see below), other\n"
+         "characters become \"?\"; a value holding a control character is refused.\n"
          "--genre takes a name of 'tagvane-cli genres' in any letter case, or its\n"
          "number; --track takes \"-\" (no track) or 1 to 255. A read-only file is left\n"
          "alone and fails unless --clear-read-only is given. A file whose name does not\n"
@@ -145,15 +157,15 @@ const std::vector<TCommand>& Commands() {
          "old and new; -v (--verbose) lists each file as written, unchanged or skipped;\n"
          "--json gives either as one array with an object per file.\n",
          {"title", "artist", "album", "year", "comment", "genre", "track", "clear", "jobs", "files-from",
-          "number-tracks", "from-name"},
+          "number-tracks", "from-name", "code-page", "from-json", "from-csv"},
          {"clear-read-only", "from-id3v2", "preserve-times", "force", "recursive", "null", "dry-run", "verbose",
           "json", "strict", "number-tracks", "from-name", "no-journal"},
          true,
          RunWrite},
         {"remove",
          "Usage: tagvane-cli remove [--preserve-times] [--clear-read-only] [--force] [-n]\n"
-         "                          [-v] [--json] [-r] [--files-from LIST [-0]] [--jobs N]\n"
-         "                          FILE...\n"
+         "                          [-v] [--json] [--no-journal] [-r]\n"
+         "                          [--files-from LIST [-0]] [--jobs N] FILE...\n"
          "Cuts the ID3v1 tag off each file; a file without one is left as it is. The\n"
          "ID3v2 tag is never touched. --preserve-times puts the file's access and\n"
          "modification times back after the cut.\n"
@@ -162,11 +174,12 @@ const std::vector<TCommand>& Commands() {
          "found in it, unless --force is given. -n (--dry-run) removes nothing and shows\n"
          "the fields each file would lose; -v (--verbose) lists each file as removed,\n"
          "unchanged or skipped; --json gives either as one array.\n",
-         {"jobs", "files-from"},
+         {"jobs", "files-from", "code-page"},
          {"clear-read-only", "preserve-times", "force", "recursive", "null", "dry-run", "verbose", "json", "no-journal"}, true,
          RunRemove},
         {"rename",
-         "Usage: tagvane-cli rename [--force] [-n] [-v] [--json] [-r] [--files-from LIST [-0]]\n"
+         "Usage: tagvane-cli rename [--force] [--code-page NAME] [-n] [-v] [--json]\n"
+         "                          [--no-journal] [-r] [--files-from LIST [-0]] [--jobs N]\n"
          "                          PATTERN FILE...\n"
          "Names each file from its ID3v1 tag by PATTERN, keeping its extension and its\n"
          "folder. PATTERN holds text and the keys %{title}, %{artist}, %{album}, %{year},\n"
@@ -180,8 +193,10 @@ const std::vector<TCommand>& Commands() {
          "MPEG audio is found in it, unless --force is given.\n"
          "-n (--dry-run) renames nothing and shows each old and new name; -v (--verbose)\n"
          "lists each file as renamed, unchanged or skipped; --json gives either as one\n"
-         "array of {\"path\", \"result\", \"new\"}.\n",
-         {"jobs", "files-from"}, {"force", "dry-run", "verbose", "json", "recursive", "null", "no-journal"}, true, RunRename, true},
+         "array of {\"path\", \"result\", \"new\"}. --no-journal: 'undo' cannot put the\n"
+         "run back.\n",
+         {"jobs", "files-from", "code-page"}, {"force", "dry-run", "verbose", "json", "recursive", "null", "no-journal"}, true,
+         RunRename, true},
         {"undo",
          "Usage: tagvane-cli undo [-v] [RUN]\n"
          "       tagvane-cli undo --list\n"
@@ -201,6 +216,43 @@ const std::vector<TCommand>& Commands() {
          {}, {}, false, RunGenres},
     };
     return commands;
+}
+
+// The names --code-page takes, one line for the usage.
+std::string CodePageNames() {
+    std::string names;
+    for (const Text::TCodePage* page : Text::kCodePages) {
+        names += names.empty() ? "" : ", ";
+        names += page->name;
+    }
+    return names;
+}
+
+// The note of the commands that take --code-page.
+std::string CodePageNote() {
+    return "\n"
+           "--code-page NAME: the code page of the tags' texts, letter case ignored:\n  " +
+           CodePageNames() +
+           ".\n"
+           "Without it, the page set in the window's Options, else the system's\n"
+           "(ISO-8859-1 on Linux; on Windows the system's ANSI code page when it is one of\n"
+           "these, else windows-1252). An unknown name is a usage error.\n";
+}
+
+// Moves --code-page from the options into line.codePage. Gives the problem when it names
+// no page.
+std::optional<std::string> TakeCodePage(TCommandLine& line) {
+    auto it = line.values.find("code-page");
+    if (it == line.values.end()) {
+        return std::nullopt;
+    }
+    const std::string name = it->second;
+    line.values.erase(it);
+    line.codePage = Text::FindCodePage(name);
+    if (line.codePage == nullptr) {
+        return "unknown code page '" + Text::PathText(name) + "' (one of " + CodePageNames() + ")";
+    }
+    return std::nullopt;
 }
 
 // Moves --jobs from the options into line.jobs (the default when not given). Gives the
@@ -243,6 +295,9 @@ int RunCommand(const TCommand& command, std::vector<std::string_view> args, TOut
     if (auto problem = TakeJobs(line)) {
         return UsageError(command.name, *problem);
     }
+    if (auto problem = TakeCodePage(line)) {
+        return UsageError(command.name, *problem);
+    }
     if (command.takesRun) {
         line.files = std::move(named);
     }
@@ -264,6 +319,9 @@ int RunCommand(const TCommand& command, std::vector<std::string_view> args, TOut
     }
     if (line.help) {
         out.Add(command.usage);
+        if (std::find(command.valued.begin(), command.valued.end(), "code-page") != command.valued.end()) {
+            out.Add(CodePageNote());
+        }
         if (command.takesFiles) {
             out.Add(kFilesNote);
         }

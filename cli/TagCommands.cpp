@@ -17,12 +17,15 @@
 #include "analysis/MP3Tools.h"
 #include "cli/Commands.h"
 #include "cli/Journal.h"
+#include "cli/FileList.h"
 #include "cli/InOrder.h"
 #include "cli/Output.h"
 #include "platform/File.h"
 #include "platform/FolderSearch.h"
 #include "platform/PathStyle.h"
 #include "services/DirTools.h"
+#include "platform/Normalize.h"
+#include "services/TagCodePage.h"
 #include "text/Ascii.h"
 #include "text/Text.h"
 
@@ -35,10 +38,13 @@ using MP3Tools::TTagData;
 
 namespace {
 
-// Tag bytes are ISO-8859-1 text: as UTF-8 for the output, and UTF-8 input as the bytes ("?" for
-// a character outside the page and for each byte that is not UTF-8).
-std::string TagText(const std::string& bytes) { return Text::Decode(bytes, Text::kLatin1); }
-std::string TagBytes(const std::string& text) { return Text::Encode(text, Text::kLatin1); }
+// Tag bytes are text of the tag code page: as UTF-8 for the output (U+FFFD for a byte the
+// page leaves undefined), and UTF-8 input as the page's bytes (NFC first; "?" for a
+// character outside the page and for each byte that is not UTF-8).
+std::string TagText(const std::string& bytes, const Text::TCodePage& page) { return Text::Decode(bytes, page); }
+std::string TagBytes(const std::string& text, const Text::TCodePage& page) {
+    return Text::EncodeTyped(text, page, Platform::kNormalForms);
+}
 
 // A value holding a control character (C0 or DEL) would store bytes the window marks and
 // no tag reader shows; such a value is refused as a whole.
@@ -46,18 +52,26 @@ bool HoldsControlCharacter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
-// Both tags of one file, as tag shows them.
+// The page of --code-page, else the stored setting's (else the system's default).
+const Text::TCodePage& PageOf(const TCommandLine& line) {
+    return line.codePage != nullptr ? *line.codePage : TagCodePage::Stored();
+}
+
+// Both tags of one file, as tag shows them, and the page their texts are read in.
 struct TBothTags {
     TTagData id3v1;
     TId3v2Tag id3v2;
+    const Text::TCodePage* page = &Text::kLatin1;
 };
 
-// An ID3v2 text as UTF-8: encoding-0 bytes read as ISO-8859-1.
-std::string Utf8Of(const TId3v2Text& text) { return text.Unicode ? text.Text : TagText(text.Text); }
+// An ID3v2 text as UTF-8: encoding-0 bytes read in the page.
+std::string Utf8Of(const TId3v2Text& text, const Text::TCodePage& page) {
+    return text.Unicode ? text.Text : TagText(text.Text, page);
+}
 
 // The same for a row of text: control characters (a comment's line breaks) as U+FFFD, so
 // each field stays on its row.
-std::string RowText(const TId3v2Text& text) { return Text::ShownText(Utf8Of(text)); }
+std::string RowText(const TId3v2Text& text, const Text::TCodePage& page) { return Text::ShownText(Utf8Of(text, page)); }
 
 std::string GenreName(std::uint8_t genre) {
     return std::string(genre < MP3Tools::kGenreCount ? MP3Tools::GenreNames[genre]
@@ -91,15 +105,16 @@ void AppendPlainId3v2(std::string& out, const TBothTags& tags) {
         out += value;
         out += '\n';
     };
-    row("    Title:   ", RowText(tag.Title));
-    row("    Artist:  ", RowText(tag.Artist));
-    row("    Album:   ", RowText(tag.Album));
+    const Text::TCodePage& page = *tags.page;
+    row("    Title:   ", RowText(tag.Title, page));
+    row("    Artist:  ", RowText(tag.Artist, page));
+    row("    Album:   ", RowText(tag.Album, page));
     row("    Year:    ", tag.Year);
-    row("    Comment: ", RowText(tag.Comment));
+    row("    Comment: ", RowText(tag.Comment, page));
     row("    Genre:   ", GenreName(tag.Genre));
     row("    Track:   ", tag.Track != 0 ? std::to_string(tag.Track) : std::string());
     if (tags.id3v1.Present) {
-        std::string differs = Joined(MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag)));
+        std::string differs = Joined(MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag, page)));
         row("    Differs: ", differs.empty() ? "nothing" : differs);
     }
 }
@@ -114,16 +129,17 @@ nlohmann::ordered_json JsonId3v2(const TBothTags& tags) {
     }
     nlohmann::ordered_json object;
     object["Version"] = "2." + std::to_string(tag.Version);
-    object["Title"] = Utf8Of(tag.Title);
-    object["Artist"] = Utf8Of(tag.Artist);
-    object["Album"] = Utf8Of(tag.Album);
+    const Text::TCodePage& page = *tags.page;
+    object["Title"] = Utf8Of(tag.Title, page);
+    object["Artist"] = Utf8Of(tag.Artist, page);
+    object["Album"] = Utf8Of(tag.Album, page);
     object["Year"] = tag.Year;
-    object["Comment"] = Utf8Of(tag.Comment);
+    object["Comment"] = Utf8Of(tag.Comment, page);
     object["Track"] = tag.Track != 0 ? std::to_string(tag.Track) : std::string();
     object["Genre"] = GenreName(tag.Genre);
     if (tags.id3v1.Present) {
         nlohmann::ordered_json differs = nlohmann::ordered_json::array();
-        for (std::string_view name : MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag))) {
+        for (std::string_view name : MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag, page))) {
             differs.push_back(std::string(name));
         }
         object["Differs"] = std::move(differs);
@@ -145,7 +161,7 @@ void AppendPlainTag(std::string& out, const std::string& path, const TBothTags& 
     // cannot print a row of its own.
     auto row = [&](const char* name, const std::string& value) {
         out += name;
-        out += Text::ShownText(TagText(value));
+        out += Text::ShownText(TagText(value, *tags.page));
         out += '\n';
     };
     row("  Title:   ", tag.Title);
@@ -161,14 +177,15 @@ void AppendPlainTag(std::string& out, const std::string& path, const TBothTags& 
 // Adds the tags' fields to the element that names the file.
 void JsonTag(nlohmann::ordered_json& object, const TBothTags& tags) {
     const TTagData& tag = tags.id3v1;
-    object["Id"] = TagText(tag.Id);
-    object["Title"] = TagText(tag.Title);
-    object["Artist"] = TagText(tag.Artist);
-    object["Album"] = TagText(tag.Album);
-    object["Year"] = TagText(tag.Year);
-    object["Comment"] = TagText(tag.Comment);
-    object["Genre"] = TagText(tag.Genre);
-    object["Track"] = TagText(tag.Track);
+    const Text::TCodePage& page = *tags.page;
+    object["Id"] = TagText(tag.Id, page);
+    object["Title"] = TagText(tag.Title, page);
+    object["Artist"] = TagText(tag.Artist, page);
+    object["Album"] = TagText(tag.Album, page);
+    object["Year"] = TagText(tag.Year, page);
+    object["Comment"] = TagText(tag.Comment, page);
+    object["Genre"] = TagText(tag.Genre, page);
+    object["Track"] = TagText(tag.Track, page);
     object["Present"] = tag.Present;
     object["ID3v2"] = JsonId3v2(tags);
 }
@@ -260,6 +277,8 @@ struct TWritePlan {
     std::map<const TField*, std::string> values;
     std::vector<const TField*> cleared;
     std::set<const TField*> replaced;  // given a character the code page cannot hold
+    const Text::TCodePage* page = &Text::kLatin1;  // the page the values are stored in
+    std::map<const TField*, std::string> exact;  // set as they are, empty too (a table's row)
 
     bool Empty() const {
         return cleared.empty() &&
@@ -275,6 +294,9 @@ struct TWritePlan {
         for (const TField* field : cleared) {
             field->set(tag, field->cleared);
         }
+        for (const auto& [field, value] : exact) {
+            field->set(tag, value);
+        }
         return tag;
     }
 };
@@ -283,6 +305,7 @@ struct TWritePlan {
 // With setElsewhere the fields are also set another way (--from-id3v2, --from-name,
 // --number-tracks), so none need be given.
 std::optional<std::string> TakePlan(const TCommandLine& line, TWritePlan& plan, bool setElsewhere) {
+    plan.page = &PageOf(line);
     for (const TField& field : kFields) {
         auto it = line.values.find(field.option);
         if (it == line.values.end()) {
@@ -292,7 +315,7 @@ std::optional<std::string> TakePlan(const TCommandLine& line, TWritePlan& plan, 
         if (HoldsControlCharacter(text)) {
             return std::string("--") + field.option + " holds a control character";
         }
-        std::string value = TagBytes(text);
+        std::string value = TagBytes(text, *plan.page);
         // Each character the page cannot hold became "?": more of them than were typed.
         if (std::count(value.begin(), value.end(), '?') > std::count(text.begin(), text.end(), '?')) {
             plan.replaced.insert(&field);
@@ -395,6 +418,13 @@ private:
     bool wanted_ = false;
 };
 
+// Where the file's own name begins in path: after the last separator (on Windows "/" is one
+// too, as the system takes it).
+std::size_t NameStart(const std::string& path) {
+    const std::size_t last = path.find_last_of(std::string(Platform::kPathSeparators) + "/");
+    return last == std::string::npos ? 0 : last + 1;
+}
+
 // --from-name: fields taken from each file's name (without its folder and extension), by a
 // pattern of literal text and %{FIELD} keys, or, without a pattern, by the window's rule for
 // a file without a tag: "Song - Artist" gives the title and the artist, any other name the
@@ -443,7 +473,7 @@ public:
     // not UTF-8 read as ISO-8859-1); empty when the name does not match.
     std::optional<std::map<const TField*, std::string>> Match(const std::string& path) const {
         const std::string name =
-            Text::PathText(DirTools::StripExtension(Text::FilePart(path, Platform::kFolderSeparator)));
+            Text::PathText(DirTools::StripExtension(path.substr(NameStart(path))));
         std::map<const TField*, std::string> values;
         if (!matcher_) {
             const std::size_t split = name.find(" - ");
@@ -473,7 +503,7 @@ std::optional<std::string> TakeNameValues(const std::map<const TField*, std::str
         if (HoldsControlCharacter(text)) {
             return std::string("the name's ") + field->option + " holds a control character";
         }
-        std::string value = TagBytes(text);
+        std::string value = TagBytes(text, *plan.page);
         if (std::count(value.begin(), value.end(), '?') > std::count(text.begin(), text.end(), '?')) {
             plan.replaced.insert(field);
         }
@@ -519,6 +549,183 @@ private:
     std::map<std::string, std::deque<int>> numbers_;
 };
 
+// --from-json and --from-csv: rows of a tag table, each naming a file by "path" and giving
+// the fields it holds exactly (an empty text empties the field); a field left out is kept.
+struct TTableRow {
+    std::string path;
+    std::map<const TField*, std::string> fields;  // by key: "Title", ...; the row's texts
+    bool absent = false;                          // "Present": false, so no tag to write
+};
+
+// The field of a table's column ("Title", any letter case); null for "path", "Id", "Present"
+// and the columns of other tags.
+const TField* FieldOfKey(std::string_view key) {
+    for (const TField& field : kFields) {
+        if (Text::SameIgnoringAsciiCase(field.key, key)) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+// Reads the rows of the array that tag --json prints; gives the problem with the table.
+std::optional<std::string> JsonRows(const std::string& text, std::vector<TTableRow>& rows) {
+    nlohmann::json array = nlohmann::json::parse(text, nullptr, false);
+    if (array.is_discarded() || !array.is_array()) {
+        return std::string("--from-json: not a JSON array of objects");
+    }
+    for (const nlohmann::json& object : array) {
+        if (!object.is_object() || !object.contains("path") || !object["path"].is_string()) {
+            return std::string("--from-json: each object needs its \"path\"");
+        }
+        TTableRow row;
+        row.path = object["path"].get<std::string>();
+        if (object.contains("error")) {
+            continue;  // a file tag could not read: nothing to put back
+        }
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (const TField* field = FieldOfKey(it.key())) {
+                if (!it.value().is_string()) {
+                    return "--from-json: \"" + it.key() + "\" of " + row.path + " is no text";
+                }
+                row.fields[field] = it.value().get<std::string>();
+            }
+        }
+        row.absent = object.contains("Present") && object["Present"] == false;
+        rows.push_back(std::move(row));
+    }
+    return std::nullopt;
+}
+
+// The records of CSV text (RFC 4180: fields in double quotes may hold commas, quotes as "",
+// and line breaks; a line ends in LF or CR LF).
+std::vector<std::vector<std::string>> CsvRecords(const std::string& text) {
+    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        std::string& field = records.back().back();
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            records.back().emplace_back();
+        } else if (c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            i += c == '\r' ? 1 : 0;
+            records.emplace_back(1);
+        } else {
+            field += c;
+        }
+    }
+    if (records.back().size() == 1 && records.back().front().empty()) {
+        records.pop_back();  // the end of the last line
+    }
+    return records;
+}
+
+// Reads the rows of the table that tag --csv prints; gives the problem with the table.
+std::optional<std::string> CsvRows(const std::string& text, std::vector<TTableRow>& rows) {
+    const std::vector<std::vector<std::string>> records = CsvRecords(text);
+    if (records.empty()) {
+        return std::nullopt;
+    }
+    const std::vector<std::string>& header = records.front();
+    const auto pathColumn = std::find(header.begin(), header.end(), "path");
+    if (pathColumn == header.end()) {
+        return std::string("--from-csv: the header row names no \"path\" column");
+    }
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const std::vector<std::string>& record = records[r];
+        if (record.size() != header.size()) {
+            return "--from-csv: row " + std::to_string(r + 1) + " has " + std::to_string(record.size()) +
+                   " fields, the header " + std::to_string(header.size());
+        }
+        TTableRow row;
+        row.path = record[static_cast<std::size_t>(pathColumn - header.begin())];
+        for (std::size_t c = 0; c < header.size(); ++c) {
+            if (const TField* field = FieldOfKey(header[c])) {
+                row.fields[field] = record[c];
+            } else if (header[c] == "Present") {
+                row.absent = record[c] == "false";
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return std::nullopt;
+}
+
+// The exact values of a row as the tag's bytes; gives the reason the row's file is left alone.
+std::optional<std::string> TakeRowValues(const TTableRow& row, TWritePlan& plan) {
+    for (const auto& [field, text] : row.fields) {
+        if (HoldsControlCharacter(text)) {
+            return std::string(field->key) + " holds a control character";
+        }
+        std::string value = TagBytes(text, *plan.page);
+        if (field->option == std::string_view("track") && !value.empty()) {
+            std::optional<std::string> track = ValidTrack(value);
+            if (!track) {
+                return "Track '" + text + "' is neither \"-\" nor a number from 1 to 255";
+            }
+            value = *track;
+        } else if (field->option == std::string_view("genre")) {
+            std::optional<std::string> genre = value.empty() ? std::optional<std::string>("-") : ValidGenre(value);
+            if (!genre) {
+                return "unknown genre '" + text + "'";
+            }
+            value = *genre;
+        }
+        plan.exact[field] = value;
+    }
+    return std::nullopt;
+}
+
+// The rows by file, taken in argument order (a file named twice is worked on by one name
+// after the other).
+class TRowsByFile {
+public:
+    explicit TRowsByFile(std::vector<TTableRow> rows) {
+        for (TTableRow& row : rows) {
+            std::string path = row.path;
+            rows_[path].push_back(std::move(row));
+        }
+    }
+    TTableRow Next(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::deque<TTableRow>& rows = rows_[path];
+        TTableRow row = std::move(rows.front());
+        rows.pop_front();
+        return row;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::deque<TTableRow>> rows_;
+};
+
+// The tag table of tag --csv: a header row, then a row per file.
+constexpr std::array<const char*, 10> kCsvColumns = {"path",    "Id",      "Title", "Artist", "Album",
+                                                     "Year",    "Comment", "Genre", "Track",  "Present"};
+
+// A text as one CSV field: in double quotes, a quote doubled.
+void AppendCsvField(std::string& out, const std::string& text) {
+    out += '"';
+    for (char c : text) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    out += '"';
+}
+
 // What became of one file in write or remove.
 struct TOutcome {
     std::optional<std::string> failure;  // the file was left alone (skipped) for this reason
@@ -542,7 +749,8 @@ std::vector<std::string> WarningsOf(const TWritePlan& plan, const TTagData& edit
             continue;
         }
         if (plan.replaced.count(field) != 0) {
-            warnings.push_back(std::string(field->option) + " holds a character ISO-8859-1 cannot hold, stored as \"?\"");
+            warnings.push_back(std::string(field->option) + " holds a character " + std::string(plan.page->name) +
+                               " cannot hold, stored as \"?\"");
         }
         if (field->get(edited).size() < value.size()) {
             warnings.push_back(std::string(field->option) + " cut to " + std::to_string(field->get(edited).size()) +
@@ -557,13 +765,14 @@ std::vector<std::string> WarningsOf(const TWritePlan& plan, const TTagData& edit
 }
 
 // The fields that differ between two tags: key, old text, new text (UTF-8).
-std::vector<std::array<std::string, 3>> Changes(const TTagData& before, const TTagData& after) {
+std::vector<std::array<std::string, 3>> Changes(const TTagData& before, const TTagData& after,
+                                                const Text::TCodePage& page) {
     std::vector<std::array<std::string, 3>> changes;
     for (const TField& field : kFields) {
         const std::string& old = field.get(before);
         const std::string& now = field.get(after);
         if (old != now) {
-            changes.push_back({field.key, TagText(old), TagText(now)});
+            changes.push_back({field.key, TagText(old, page), TagText(now, page)});
         }
     }
     return changes;
@@ -575,6 +784,7 @@ struct TReportStyle {
     bool verbose = false;
     bool json = false;
     const char* changedWord = "written";  // "removed" for remove
+    const Text::TCodePage* page = &Text::kLatin1;  // the tags' texts are read in
 };
 
 // The loop of write and remove: act(path, outcome) does one file (or, in a preview, says
@@ -609,7 +819,7 @@ int ReportEachFile(const TCommandLine& line, TOutput& out, const TReportStyle& s
                                   : style.dryRun     ? std::string("would be ") + style.changedWord
                                                      : style.changedWord;
         const auto changes = outcome.failure ? std::vector<std::array<std::string, 3>>{}
-                                             : Changes(outcome.before, outcome.after);
+                                             : Changes(outcome.before, outcome.after, *style.page);
         if (style.json) {
             nlohmann::ordered_json element{{"path", Text::PathText(path)}, {"result", state}};
             if (outcome.failure) {
@@ -653,6 +863,7 @@ TReportStyle StyleOf(const TCommandLine& line, const char* changedWord) {
     style.verbose = line.values.count("verbose") != 0;
     style.json = line.values.count("json") != 0;
     style.changedWord = changedWord;
+    style.page = &PageOf(line);
     return style;
 }
 
@@ -668,11 +879,41 @@ std::optional<std::string> WriteRefusal(const std::string& path, bool clearReadO
 }  // namespace
 
 int RunTag(const TCommandLine& line, TOutput& out) {
+    if (line.values.count("csv") != 0 && (line.values.count("json") != 0 || line.values.count("format") != 0)) {
+        return UsageError("tag", "--csv goes with neither --json nor --format");
+    }
     std::optional<TFormat> format;
     if (auto problem = TakeFormat<TBothTags>(line, JsonTag, format)) {
         return UsageError("tag", *problem);
     }
-    return ShowEachFile<TBothTags>(line.files, out, line.values.count("json") != 0, line.jobs, ReadOne, AppendPlainTag,
+    const Text::TCodePage& page = PageOf(line);
+    auto read = [&page](const std::string& path, TBothTags& tags) {
+        tags.page = &page;
+        return ReadOne(path, tags);
+    };
+    if (line.values.count("csv") != 0) {
+        // The table write --from-csv takes back: the header, then one row per file read.
+        for (const char* column : kCsvColumns) {
+            out.Buffer() += column;
+            out.Buffer() += column == kCsvColumns.back() ? "\n" : ",";
+        }
+        out.Written();
+        auto row = [&](std::string& rowText, const std::string& path, const TBothTags& tags) {
+            nlohmann::ordered_json element{{"path", Text::PathText(path)}};
+            JsonTag(element, tags);
+            for (const char* column : kCsvColumns) {
+                const nlohmann::ordered_json& value = element[column];
+                if (value.is_string()) {
+                    AppendCsvField(rowText, value.get<std::string>());
+                } else {
+                    rowText += value.dump();
+                }
+                rowText += column == kCsvColumns.back() ? "\n" : ",";
+            }
+        };
+        return ShowEachFile<TBothTags>(line.files, out, false, line.jobs, read, row, JsonTag, nullptr, false);
+    }
+    return ShowEachFile<TBothTags>(line.files, out, line.values.count("json") != 0, line.jobs, read, AppendPlainTag,
                                    JsonTag, format ? &*format : nullptr);
 }
 
@@ -726,10 +967,51 @@ std::optional<std::string> TakeNamePattern(const TCommandLine& line, const TWrit
     return std::nullopt;
 }
 
-int RunWrite(const TCommandLine& line, TOutput& out) {
+// Reads the tag table of --from-json or --from-csv into rows (empty without either); gives
+// the problem to report as a usage error.
+std::optional<std::string> TakeTable(const TCommandLine& line, std::optional<std::vector<TTableRow>>& rows) {
+    const auto json = line.values.find("from-json");
+    const auto csv = line.values.find("from-csv");
+    if (json == line.values.end() && csv == line.values.end()) {
+        return std::nullopt;
+    }
+    if (json != line.values.end() && csv != line.values.end()) {
+        return std::string("--from-json and --from-csv do not go together");
+    }
+    if (!line.files.empty()) {
+        return "the table names the files: no FILE goes with it, not '" + std::string(line.files.front()) + "'";
+    }
+    std::string text;
+    if (auto problem = ReadWhole(json != line.values.end() ? json->second : csv->second, text)) {
+        return problem;
+    }
+    rows.emplace();
+    return json != line.values.end() ? JsonRows(text, *rows) : CsvRows(text, *rows);
+}
+
+int RunWrite(const TCommandLine& given, TOutput& out) {
+    std::optional<std::vector<TTableRow>> tableRows;
+    if (auto problem = TakeTable(given, tableRows)) {
+        return UsageError("write", *problem);
+    }
+    // With a table its rows name the files.
+    TCommandLine tableLine;
+    if (tableRows) {
+        tableLine = given;
+        for (const TTableRow& row : *tableRows) {
+            tableLine.ownedFiles.push_back(row.path);
+        }
+        tableLine.files.assign(tableLine.ownedFiles.begin(), tableLine.ownedFiles.end());
+    }
+    const TCommandLine& line = tableRows ? tableLine : given;
+    std::optional<TRowsByFile> rowsByFile;
+    if (tableRows) {
+        rowsByFile.emplace(std::move(*tableRows));
+    }
     TWritePlan plan;
     const bool fromId3v2 = line.values.count("from-id3v2") != 0;
-    const bool perFile = line.values.count("number-tracks") != 0 || line.values.count("from-name") != 0;
+    const bool perFile = line.values.count("number-tracks") != 0 || line.values.count("from-name") != 0 ||
+                         rowsByFile.has_value();
     if (auto problem = TakePlan(line, plan, fromId3v2 || perFile)) {
         return UsageError("write", *problem);
     }
@@ -757,7 +1039,7 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
         if (fromId3v2 && !readable) {
             return std::nullopt;
         }
-        return fromId3v2 || (!existing.Present && readable) ? MP3Tools::Id3v2AsId3v1(tag) : existing;
+        return fromId3v2 || (!existing.Present && readable) ? MP3Tools::Id3v2AsId3v1(tag, *plan.page) : existing;
     };
     // The tag as it would be stored, and its warnings; --strict stops the write on any.
     auto edit = [&](const TTagData& existing, const TTagData& ownValues, const TWritePlan& filePlan,
@@ -789,6 +1071,17 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
             if (trackNumbers) {
                 ownPlan->values[FieldNamed("track")] = std::to_string(trackNumbers->Next(path));
             }
+            if (rowsByFile) {
+                const TTableRow row = rowsByFile->Next(path);
+                const bool empty = std::all_of(row.fields.begin(), row.fields.end(),
+                                               [](const auto& field) { return field.second.empty(); });
+                if (row.absent && empty) {
+                    return;  // a file without a tag stays without one
+                }
+                if ((outcome.failure = TakeRowValues(row, *ownPlan))) {
+                    return;
+                }
+            }
             if (namePattern) {
                 auto values = namePattern->Match(path);
                 if (!values) {
@@ -819,7 +1112,7 @@ int RunWrite(const TCommandLine& line, TOutput& out) {
             }
             edit(existing, *ownValues, filePlan, outcome);
             // The file holds that tag already when it reads back the same from a "TAG" block.
-            outcome.changed = !existing.Present || existing.Id != "TAG" || !Changes(existing, outcome.after).empty();
+            outcome.changed = !existing.Present || existing.Id != "TAG" || !Changes(existing, outcome.after, *plan.page).empty();
             return;
         }
         TId3v2State id3v2 = TId3v2State::None;

@@ -7,12 +7,13 @@ _tagvane_cli_options() {  # COMMAND: its options
     local changes="-n --dry-run -v --verbose --json --no-journal"
     case "$1" in
         info) echo "--json --format $files" ;;
-        tag) echo "--json --format $files" ;;
+        tag) echo "--json --csv --format --code-page $files" ;;
         write) echo "--title --artist --album --year --comment --genre --track --clear
-                     --number-tracks --from-name --from-id3v2 --preserve-times
-                     --clear-read-only --force --strict $changes $files" ;;
-        remove) echo "--preserve-times --clear-read-only --force $changes $files" ;;
-        rename) echo "--force $changes $files" ;;
+                     --number-tracks --from-name --from-id3v2 --from-json --from-csv
+                     --preserve-times --clear-read-only --force --strict --code-page
+                     $changes $files" ;;
+        remove) echo "--preserve-times --clear-read-only --force --code-page $changes $files" ;;
+        rename) echo "--force --code-page $changes $files" ;;
         undo) echo "--list -v --verbose" ;;
     esac
     echo "--help"
@@ -63,12 +64,12 @@ _tagvane_cli() {
         --track)
             COMPREPLY=($(compgen -W "- $(seq 1 30)" -- "$cur"))
             return ;;
-        --files-from)
+        --files-from | --from-json | --from-csv)
             local IFS=$'\n'
             COMPREPLY=($(compgen -f -- "$cur"))
             [[ "-" == "$cur"* ]] && COMPREPLY+=("-")
             return ;;
-        --title | --artist | --album | --year | --comment | --jobs | --format | --from-name | --number-tracks)
+        --title | --artist | --album | --year | --comment | --jobs | --format | --from-name | --number-tracks | --code-page)
             return ;;
     esac
 

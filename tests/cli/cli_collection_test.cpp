@@ -112,9 +112,13 @@ TSnapshot Snapshot(const fs::path& root) {
 // ---------------------------------------------------------------------------
 // mutagen
 
-// The Python that has mutagen, if any.
+// The Python that has mutagen, if any (none for the Windows build: it runs under Wine, where
+// the system's Python is no Windows program).
 std::optional<std::string> Mutagen() {
     static const std::optional<std::string> python = []() -> std::optional<std::string> {
+#ifdef _WIN32
+        return std::nullopt;
+#endif
         for (const char* candidate : {"/usr/bin/python3", "python3"}) {
             if (TestUtil::Run({candidate, "-c", "import mutagen.id3._id3v1"}).status == 0) {
                 return std::string(candidate);
@@ -534,6 +538,59 @@ TEST(CliCollection, RenamesNothingWhenTwoNamesClash) {
     result = CliRun::CliIn(collection.Root(), {"rename", "%{title}", kDeep});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(fs::exists(collection.Path("Album One/Disc 2/a_b_ c_.mp3")));
+}
+
+TEST(CliCollection, TablesGoBackInUnchanged) {
+    for (const char* form : {"--json", "--csv"}) {
+        SCOPED_TRACE(form);
+        TCollection collection;
+        const TSnapshot before = Snapshot(collection.Root());
+        TestUtil::RunResult table = CliRun::CliIn(collection.Root(), {"tag", form, "-r", "."});
+        ASSERT_EQ(table.status, 0) << table.err;
+        const std::string from = std::string(form) == "--json" ? "--from-json" : "--from-csv";
+        TestUtil::RunResult back = CliRun::CliIn(collection.Root(), {"write", "-v", from, "-"}, table.out);
+        EXPECT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(back.out.find("written"), std::string::npos) << back.out;
+        const TSnapshot after = Snapshot(collection.Root());
+        ASSERT_EQ(after.size(), before.size());
+        for (const auto& [name, state] : before) {
+            EXPECT_EQ(after.at(name).bytes, state.bytes) << name;
+            EXPECT_EQ(after.at(name).time, state.time) << name;
+        }
+    }
+}
+
+TEST(CliCollection, Tables) {
+    const std::string csvHeader = "path,Title,Track,Genre\n";
+    RunWorkflows({
+        {"--from-json writes each object's fields; a field left out is kept; an empty one empties",
+         {"write", "--from-json", "-"},
+         0,
+         {kIntro, kUmlaut},
+         {},
+         {{kIntro, {{"title", "New"}, {"artist", "Band"}, {"comment", ""}, {"track", "1"}}},
+          {kUmlaut, {{"artist", "Zoë"}}}},
+         "",
+         std::string("[{\"path\": \"") + kIntro + "\", \"Title\": \"New\", \"Comment\": \"\"},"
+             "{\"path\": \"" + kUmlaut + "\", \"Artist\": \"Zoë\"}]"},
+        {"a row with a missing file or a bad value is named; the others are written",
+         {"write", "--from-csv", "-"},
+         1,
+         {kDeep},
+         {"missing.mp3: No such file", "01 Intro.mp3: Track 'x'", "02 Über Straße.mp3: unknown genre 'Polkadot'"},
+         {{kDeep, {{"title", "Deep, \"deeper\""}, {"track", "4"}, {"genre", "17"}}}},
+         "",
+         csvHeader + "missing.mp3,A,1,Rock\n\"" + kIntro + "\",A,x,Rock\n\"" + kUmlaut + "\",A,2,Polkadot\n\"" + kDeep +
+             "\",\"Deep, \"\"deeper\"\"\",4,rock\r\n"},
+        {"a table that is no JSON array", {"write", "--from-json", "-"}, 2, {}, {"not a JSON array"}, {}, "", "{}"},
+        {"a table and FILE arguments", {"write", "--from-json", "-", kIntro}, 2, {}, {"no FILE goes with it"}, {}, "",
+         "[]"},
+        {"tag --csv goes with neither --json nor --format", {"tag", "--csv", "--json", kIntro}, 2, {}, {"--csv"}},
+        {"tag --csv quotes each text", {"tag", "--csv", kIntro, kUmlaut}, 0, {}, {}, {},
+         "path,Id,Title,Artist,Album,Year,Comment,Genre,Track,Present\n"
+         "\"Album One/01 Intro.mp3\",\"TAG\",\"Intro\",\"Band\",\"\",\"\",\"Ripped by Someone\",\"Rock\",\"1\",true\n"
+         "\"Album One/02 Über Straße.mp3\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",false\n"},
+    });
 }
 
 }  // namespace

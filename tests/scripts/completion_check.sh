@@ -60,11 +60,12 @@ check $'Sub Folder\na song.mp3' tagvane-cli tag ""
 check $'Sub Folder\na song.mp3\ncover.jpg' tagvane-cli write --force ""
 check $'write' tagvane-cli help wr
 
-# Every option that a command's help names is offered by both completions (undo's help
-# names --no-journal of the other commands).
+# Every option of a command's synopsis (the "Usage:" lines of its help) is offered by both
+# completions.
 for command in info tag write remove rename undo; do
-    for option in $("$cli" "$command" --help | grep -o -- '--[a-z0-9][a-z0-9-]*' | sort -u); do
-        [ "$command/$option" = undo/--no-journal ] && continue
+    synopsis="$("$cli" "$command" --help | awk '/^Usage:/ { on = 1; print; next } on && /^ / { print; next } { on = 0 }')"
+    [ -n "$synopsis" ] || fail "$command --help has no Usage: lines"
+    for option in $(grep -o -- '--[a-z0-9][a-z0-9-]*' <<< "$synopsis" | sort -u); do
         offered="$(PATH="$(dirname "$cli"):$PATH" bash -c 'source "$0"; _tagvane_cli_options "$1"' \
             "$bash_completion" "$command")"
         [[ " $(echo $offered) " == *" $option "* ]] || fail "bash: $command does not offer $option"
