@@ -139,14 +139,34 @@ void SetTime(const std::string& path, std::int64_t time) {
     }
 }
 
+// The ID3v2 tag at the file's head, header (and footer) included; empty when there is none.
+std::string Id3v2Region(const Platform::TFile& file) {
+    unsigned char header[10] = {};
+    if (file.ReadAt(0, header, sizeof header) != sizeof header || header[0] != 'I' || header[1] != 'D' ||
+        header[2] != '3') {
+        return {};
+    }
+    const std::int64_t body = (std::int64_t{header[6] & 0x7F} << 21) | (std::int64_t{header[7] & 0x7F} << 14) |
+                              (std::int64_t{header[8] & 0x7F} << 7) | std::int64_t{header[9] & 0x7F};
+    const std::int64_t size = std::min(file.Size(), 10 + body + ((header[5] & 0x10) != 0 ? 10 : 0));
+    std::string region(static_cast<std::size_t>(size), '\0');
+    file.ReadExact(0, region.data(), region.size());
+    return region;
+}
+
 // Puts one file back as it was before the run; gives the reason when it is left alone.
 std::optional<std::string> PutBack(const nlohmann::json& entry) {
     const std::string path = FromHex(entry.at("path").get<std::string>()).value_or("");
     const std::string from = FromHex(entry.value("from", std::string())).value_or("");
     const TFileMark before = MarkFrom(entry.at("before"));
     const TFileMark after = MarkFrom(entry.at("after"));
-    if (!entry.value("id3v2", nlohmann::json()).is_null()) {
-        return std::string("its ID3v2 tag cannot be put back by this version");
+    // A run that could change the ID3v2 tag kept its old bytes.
+    std::optional<std::string> oldId3v2;
+    if (const nlohmann::json kept = entry.value("id3v2", nlohmann::json()); !kept.is_null()) {
+        oldId3v2 = FromHex(kept.get<std::string>());
+        if (!oldId3v2) {
+            throw std::runtime_error("a journal's ID3v2 bytes are not hex");
+        }
     }
     if (MarkOf(path) != after) {
         return std::string("changed since the run: left alone");
@@ -165,6 +185,17 @@ std::optional<std::string> PutBack(const nlohmann::json& entry) {
         file.Lock(std::chrono::seconds(10));
         if (file.Size() != after.size) {
             return std::string("changed since the run: left alone");
+        }
+        if (oldId3v2) {
+            // Written back in place; a tag that grew or shrank moved the audio, which is not
+            // put back.
+            const std::string now = Id3v2Region(file);
+            if (now.size() != oldId3v2->size()) {
+                return std::string("its ID3v2 tag changed size: cannot be put back, left alone");
+            }
+        }
+        if (oldId3v2 && !oldId3v2->empty()) {
+            file.WriteExact(0, oldId3v2->data(), oldId3v2->size());
         }
         if (before.block && after.block && before.size == after.size) {
             file.WriteExact(after.size - kBlockSize, before.block->data(), kBlockSize);
@@ -210,6 +241,7 @@ TFileMark MarkOf(const std::string& path) {
 TJournal::TJournal(std::string command, const TCommandLine& line)
     : on_(line.values.count("dry-run") == 0 && line.values.count("no-journal") == 0),
       keepAccess_(line.values.count("preserve-times") != 0),
+      keepId3v2_(line.values.count("id3v2") != 0),
       command_(std::move(command)) {}
 
 TFileMark TJournal::Mark(const std::string& path) const {
@@ -245,6 +277,13 @@ void TJournal::Before(const std::vector<std::string_view>& files) {
         TEntry entry;
         entry.path = std::string(file);
         entry.before = Mark(entry.path);
+        if (keepId3v2_ && entry.before.exists) {
+            try {
+                entry.oldId3v2 = Id3v2Region(Platform::TFile(entry.path, Platform::TFile::Access::Read));
+            } catch (const Platform::EFileError&) {
+                continue;  // not readable now: the run will fail it too
+            }
+        }
         if (entry.before.exists) {
             entries_.push_back(std::move(entry));
         }

@@ -48,7 +48,8 @@ private:
         std::string from;  // the old name of a rename, else empty
         TFileMark before;
         TFileMark after;
-        // The ID3v2 tag's old bytes, for a run that changes it: undo puts them back.
+        // The ID3v2 tag's old bytes (empty: none), for a run that may change it: undo puts
+        // them back in place when the tag kept its size.
         std::optional<std::string> oldId3v2;
     };
     void Save() const;
@@ -58,6 +59,7 @@ private:
 
     bool on_;
     bool keepAccess_;  // --preserve-times: the journal's reads put the access time back
+    bool keepId3v2_;   // --id3v2 (write): each file's ID3v2 tag bytes are kept too
     std::string command_;
     std::string run_;
     std::vector<TEntry> entries_;
