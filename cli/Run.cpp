@@ -35,17 +35,17 @@ constexpr const char* kUsage =
     "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\".\n"
     "--track takes \"-\" (no track) or 1 to 255. Read-only files are left alone unless\n"
     "--clear-read-only is given. A file whose name begins with \"-\" goes after \"--\"\n"
-    "or as ./-name. --jobs N works on N files at a time (default: one per core, at\n"
-    "most 16); the output is the same, in the order of the files.\n"
+    "or as ./-name. --jobs N works on N files at a time (default: a few, more while\n"
+    "the files wait for the disk); the output is the same, in the order of the files.\n"
     "Exit status: 0 all files done, 1 some file failed, 2 usage error.\n";
 
 constexpr const char* kFilesNote =
     "\n"
-    "--jobs N works on N files at a time (1 to 64; default: one per core, at most\n"
-    "16). The output is the same whatever N: in the order of the files, and a file\n"
-    "named twice is done by one name after the other. A file whose name begins with\n"
-    "\"-\" goes after \"--\" or as ./-name. Each failing file is named on standard error\n"
-    "and the others are still done.\n"
+    "--jobs N works on N files at a time (1 to 64; default: up to 8, more while\n"
+    "the files wait for the disk). The output is the same whatever N: in the order\n"
+    "of the files, and a file named twice is done by one name after the other. A\n"
+    "file whose name begins with \"-\" goes after \"--\" or as ./-name. Each failing\n"
+    "file is named on standard error and the others are still done.\n"
     "Exit status: 0 all files done, 1 some file failed, 2 usage error.\n";
 
 struct TCommand {
