@@ -11,8 +11,9 @@
 //
 // Without a number of threads the run finds its own: it starts with a few, and after each
 // chunk the thread that did it looks at how often it gave its processor up to wait on the
-// way (Platform::ThreadWaits). A chunk whose files mostly waited for the disk asks for one
-// thread more, up to kMaxFoundThreads, so that more reads are queued at once; a chunk that
+// way (Platform::ThreadWaits). A chunk whose files mostly waited for the disk asks for half
+// as many threads again, up to kMaxFoundThreads, so that more reads are queued at once (a
+// chunk read from the disk takes long, so the width must rise in few steps); a chunk that
 // did not wait gives one back, down to the few it started with, since threads that each keep
 // a processor busy on files already in memory only add to the system's and the pool's own
 // locking. Waiting for a processor on a busy machine is not such a wait and adds no thread.
@@ -169,7 +170,7 @@ public:
 private:
     static constexpr std::size_t kChunksPerThread = 4;  // chunks in flight per thread
     static constexpr std::size_t kMaxChunkSize = 32;
-    // A chunk asks for one thread more when at least one file in this many waited.
+    // A chunk asks for more threads when at least one file in this many waited.
     static constexpr std::uint64_t kWaitsPerFileDivisor = 4;
 
     struct TChunk {
@@ -212,12 +213,12 @@ private:
     // More threads are wanted than were started; with the lock.
     bool GrowthDue() const { return wanted_ > started_; }
 
-    // Takes one thread more or one fewer after a chunk of count files on which the thread
-    // that did them waited waits times; with the lock.
+    // Takes half as many threads again or one fewer after a chunk of count files on which the
+    // thread that did them waited waits times; with the lock.
     void Steer(std::uint64_t waits, std::size_t count) {
         if (waits * kWaitsPerFileDivisor >= count) {
             if (wanted_ < most_) {
-                ++wanted_;
+                wanted_ = std::min(most_, wanted_ + std::max<std::size_t>(1, wanted_ / 2));
                 if (GrowthDue()) {
                     headCue_.notify_one();  // the calling thread starts it
                 } else if (parked_ > 0) {
