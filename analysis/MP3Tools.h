@@ -116,8 +116,8 @@ bool CanMakeWritable(const std::string& path);
 // Opens the file with the desktop's default application. Never raises or reports.
 void PlayFile(const std::string& path);
 
-// What UpdateTag did.
-enum class TUpdateResult { Written, NoFile, NotWritable };
+// What UpdateTag did. Kept: the file was there and writable but its edit asked for no write.
+enum class TUpdateResult { Written, NoFile, NotWritable, Kept };
 // Reads the file's tag (the empty record when it has none), passes it to edit, and writes
 // what edit gives back, all through one open. NoFile and NotWritable write nothing; errors
 // as ReadTag and WriteTag raise them.

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "analysis/MP3Tools.h"
+#include "analysis/Id3v2.h"
 #include "analysis/TagBlock.h"
 #include "platform/Document.h"
 #include "platform/File.h"
@@ -207,6 +208,47 @@ void PlayFile(const std::string& path) {
     if (Platform::FileExists(path)) {
         Platform::OpenDocument(path);
     }
+}
+
+bool ReadTagsIfFile(TTagData& tag, TId3v2Tag& id3v2, const std::string& path) {
+    ClearTag(tag);
+    id3v2 = TId3v2Tag{};
+    std::optional<TFile> file;
+    try {
+        file.emplace(path, TFile::Access::Read);
+    } catch (const EFileError& error) {
+        if (NoFile(error)) {
+            return false;
+        }
+        throw;
+    }
+    id3v2 = ReadId3v2Tag(*file);
+    if (std::optional<TTagBlock> block = StoredBlockUnlocked(*file)) {
+        DecodeTagBlock(*block, tag);
+    }
+    file->Close();
+    return true;
+}
+
+TUpdateResult UpdateTagBesideId3v2(
+    const std::string& path, bool ClearReadOnly,
+    const std::function<std::optional<TTagData>(const TTagData&, const TId3v2Tag&)>& edit) {
+    TUpdateResult why = TUpdateResult::Written;
+    std::optional<TLockedFile> locked = OpenLocked(path, ClearReadOnly, why);
+    if (!locked) {
+        return why;
+    }
+    TTagData existing;
+    if (locked->block) {
+        DecodeTagBlock(*locked->block, existing);
+    }
+    std::optional<TTagData> edited = edit(existing, ReadId3v2Tag(locked->file));
+    if (!edited) {
+        locked->file.Close();
+        return TUpdateResult::Kept;
+    }
+    WriteBlock(*locked, *edited);
+    return TUpdateResult::Written;
 }
 
 TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly,

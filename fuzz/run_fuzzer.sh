@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs a libFuzzer target for a bounded time from a fresh working corpus: the shared
 # sample files when they are there, and a few small seeds made here in any case.
-# Usage: run_fuzzer.sh FUZZER WORK_DIR SECONDS [SAMPLE_DIR]
+# Usage: run_fuzzer.sh FUZZER WORK_DIR SECONDS [SAMPLE_DIR [SEEDER]]
+# SEEDER, when given, is a program that writes more seeds into the folder it is given.
 set -euo pipefail
-fuzzer=$(realpath "$1") work=$(realpath -m "$2") seconds=$3 samples=${4:-}
+fuzzer=$(realpath "$1") work=$(realpath -m "$2") seconds=$3 samples=${4:-} seeder=${5:-}
 
 rm -rf "$work"
 mkdir -p "$work/corpus" "$work/artifacts"
@@ -31,6 +32,10 @@ frame() { printf '\xff\xfb\x90\x44'; head -c 413 /dev/zero; }
 { printf '\xff\xfb\x90\xc4'; head -c 17 /dev/zero; printf 'Xing\0\0\0\x01\0\0\0\x05'; head -c 600 /dev/zero
   printf '\xff\xfb\x90\x04'; head -c 32 /dev/zero; printf 'VBRI\0\1\0\0\0\0\0\0\x10\0\0\0\0\x09'; head -c 600 /dev/zero; } \
     >"$work/corpus/seed-vbr"
+
+if [ -n "$seeder" ]; then
+    "$seeder" "$work/corpus"
+fi
 
 if [ -n "$samples" ] && [ -d "$samples" ]; then
     find "$samples" -type f ! -name PROVENANCE.md ! -name SHA256SUMS -print0 |

@@ -1,5 +1,6 @@
 #include "platform/File.h"
 #include "platform/FolderSearch.h"
+#include "platform/LockWait.h"
 #include "platform/WriteFault.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -234,30 +234,28 @@ void TFile::Lock(std::chrono::milliseconds wait) {
     if (locked_) {
         return;
     }
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    std::chrono::milliseconds pause(1);
-    while (::flock(handle_, LOCK_EX | LOCK_NB) != 0) {
-        const int code = errno;
-        if (code == EINTR) {
-            continue;
-        }
-        if (code != EWOULDBLOCK) {
-            // Some network and user-space file systems have no locks: there the write goes on
-            // unlocked, as any other program's does.
-            if (code == ENOLCK || code == EOPNOTSUPP || code == ENOSYS || code == EINVAL) {
-                return;
+    const TLockTry result = WaitForLock(
+        [this] {
+            while (::flock(handle_, LOCK_EX | LOCK_NB) != 0) {
+                const int code = errno;
+                if (code == EWOULDBLOCK) {
+                    return TLockTry::Busy;
+                }
+                // Some network and user-space file systems have no locks.
+                if (code == ENOLCK || code == EOPNOTSUPP || code == ENOSYS || code == EINVAL) {
+                    return TLockTry::Unsupported;
+                }
+                if (code != EINTR) {
+                    Fail("Cannot lock");
+                }
             }
-            Fail("Cannot lock");
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            throw EFileError(kLockBusyCode, path_, "Cannot lock");
-        }
-        // A lock is held for a few system calls: short pauses first, then at most 50 ms.
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+            return TLockTry::Taken;
+        },
+        wait);
+    if (result == TLockTry::Busy) {
+        throw EFileError(kLockBusyCode, path_, "Cannot lock");
     }
-    locked_ = true;
+    locked_ = result == TLockTry::Taken;
 }
 
 void TFile::Close() {
@@ -280,6 +278,30 @@ std::optional<bool> ReadOnlyAttribute(const std::string& path) noexcept {
         return std::nullopt;
     }
     return (st.st_mode & S_IWUSR) == 0;
+}
+
+std::optional<TFileTimes> ReadFileTimes(const std::string& path) noexcept {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    auto ns = [](const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return TFileTimes{ns(st.st_atim), ns(st.st_mtim)};
+}
+
+bool WriteFileTimes(const std::string& path, const TFileTimes& times) noexcept {
+    auto spec = [](std::int64_t ns) {
+        struct timespec t {};
+        t.tv_sec = static_cast<time_t>(ns / 1000000000);
+        t.tv_nsec = static_cast<long>(ns % 1000000000);
+        if (t.tv_nsec < 0) {  // a time before 1970
+            t.tv_nsec += 1000000000;
+            t.tv_sec -= 1;
+        }
+        return t;
+    };
+    const struct timespec both[2] = {spec(times.access), spec(times.modification)};
+    return !path.empty() && ::utimensat(AT_FDCWD, path.c_str(), both, 0) == 0;
 }
 
 bool ClearReadOnlyAttribute(const std::string& path) noexcept {

@@ -143,6 +143,17 @@ bool FileExists(const std::string& path) noexcept;
 // attributes cannot be read (no such file).
 std::optional<bool> ReadOnlyAttribute(const std::string& path) noexcept;
 
+// A file's last access and modification times, in the system's own units (nanoseconds since
+// 1970 on Linux, 100-nanosecond ticks since 1601 on Windows).
+struct TFileTimes {
+    std::int64_t access = 0;
+    std::int64_t modification = 0;
+};
+// The times of the file at path (following links); empty when they cannot be read.
+std::optional<TFileTimes> ReadFileTimes(const std::string& path) noexcept;
+// Sets both times of the file at path; false when refused. The change time moves as always.
+bool WriteFileTimes(const std::string& path, const TFileTimes& times) noexcept;
+
 // Clears the read-only attribute (chmod u+w), keeping every other permission bit. Regular
 // files only: false for a folder, a device, a FIFO, or no file.
 bool ClearReadOnlyAttribute(const std::string& path) noexcept;

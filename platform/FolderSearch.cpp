@@ -118,4 +118,12 @@ std::string HomeFolder() {
     return home;
 }
 
+std::string DefaultFolder() {
+    std::string home = HomeFolder();
+    if (home.empty() || home.back() != '/') {
+        home += '/';
+    }
+    return home;
+}
+
 }  // namespace Platform

@@ -4,11 +4,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <utility>
 
 #include "platform/FolderSearch.h"
+#include "platform/LockWait.h"
 #include "platform/WriteFault.h"
 #include "platform/win/Wide.h"
 
@@ -246,31 +245,27 @@ void TFile::Lock(std::chrono::milliseconds wait) {
     if (locked_) {
         return;
     }
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    std::chrono::milliseconds pause(1);
-    for (;;) {
-        OVERLAPPED place = LockPlace();
-        if (::LockFileEx(AsHandle(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) {
-            break;
-        }
-        const DWORD code = ::GetLastError();
-        if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) {
-            // Some network file systems have no locks: there the write goes on unlocked, as
-            // any other program's does.
+    const TLockTry result = WaitForLock(
+        [this] {
+            OVERLAPPED place = LockPlace();
+            if (::LockFileEx(AsHandle(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) {
+                return TLockTry::Taken;
+            }
+            const DWORD code = ::GetLastError();
+            if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
+                return TLockTry::Busy;
+            }
+            // Some network file systems have no locks.
             if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) {
-                return;
+                return TLockTry::Unsupported;
             }
             Fail("Cannot lock");
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            throw EFileError(kLockBusyCode, path_, "Cannot lock");
-        }
-        // A lock is held for a few system calls: short pauses first, then at most 50 ms.
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        },
+        wait);
+    if (result == TLockTry::Busy) {
+        throw EFileError(kLockBusyCode, path_, "Cannot lock");
     }
-    locked_ = true;
+    locked_ = result == TLockTry::Taken;
 }
 
 void TFile::Close() {
@@ -317,6 +312,54 @@ bool CanClearReadOnlyAttribute(const std::string& path) noexcept {
     }
     ::CloseHandle(handle);
     return true;
+}
+
+namespace {
+
+// A handle that may read and set the times only; the read-only attribute does not refuse it.
+HANDLE OpenForTimes(const std::string& path, DWORD access) {
+    if (path.empty()) {
+        return INVALID_HANDLE_VALUE;
+    }
+    return ::CreateFileW(Win::WidePath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::int64_t Ticks(const FILETIME& time) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+FILETIME FileTime(std::int64_t ticks) {
+    auto value = static_cast<std::uint64_t>(ticks);
+    return FILETIME{static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
+}
+
+}  // namespace
+
+std::optional<TFileTimes> ReadFileTimes(const std::string& path) noexcept {
+    HANDLE handle = OpenForTimes(path, FILE_READ_ATTRIBUTES);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    FILETIME access{};
+    FILETIME modification{};
+    bool read = ::GetFileTime(handle, nullptr, &access, &modification) != 0;
+    ::CloseHandle(handle);
+    if (!read) {
+        return std::nullopt;
+    }
+    return TFileTimes{Ticks(access), Ticks(modification)};
+}
+
+bool WriteFileTimes(const std::string& path, const TFileTimes& times) noexcept {
+    HANDLE handle = OpenForTimes(path, FILE_WRITE_ATTRIBUTES);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const FILETIME access = FileTime(times.access);
+    const FILETIME modification = FileTime(times.modification);
+    bool written = ::SetFileTime(handle, nullptr, &access, &modification) != 0;
+    return ::CloseHandle(handle) != 0 && written;
 }
 
 bool ClearReadOnlyAttribute(const std::string& path) noexcept {

@@ -1,5 +1,6 @@
 // Folder search on Win32: FindFirstFileW over "folder\*", attributes as the system gives them.
 #include "platform/FolderSearch.h"
+#include "platform/Home.h"
 
 #include <windows.h>
 
@@ -92,5 +93,7 @@ bool MakeFolders(const std::string& folder) noexcept {
     }
     return ::CreateDirectoryW(wide.c_str(), nullptr) != 0 || ::GetLastError() == ERROR_ALREADY_EXISTS;
 }
+
+std::string DefaultFolder() { return "C:\\"; }
 
 }  // namespace Platform

@@ -71,7 +71,8 @@ TEST(CliTag, PlainAndJsonOutput) {
               "    \"Comment\": \"\",\n"
               "    \"Genre\": \"Rock\",\n"
               "    \"Track\": \"42\",\n"
-              "    \"Present\": true\n"
+              "    \"Present\": true,\n"
+              "    \"ID3v2\": null\n"
               "  },\n"
               "  {\n"
               "    \"path\": " + Json(dir.File("missing.mp3")) + ",\n"
@@ -86,7 +87,8 @@ TEST(CliTag, PlainAndJsonOutput) {
               "    \"Comment\": \"\",\n"
               "    \"Genre\": \"\",\n"
               "    \"Track\": \"\",\n"
-              "    \"Present\": false\n"
+              "    \"Present\": false,\n"
+              "    \"ID3v2\": null\n"
               "  }\n"
               "]\n");
 }

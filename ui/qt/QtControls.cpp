@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "platform/Home.h"
+#include "services/DirTools.h"
 #include "ui/qt/CheckListBox.h"
 #include "ui/qt/MainText.h"
 #include "ui/qt/YearEdit.h"
@@ -212,6 +212,16 @@ void TComboBox::SetItemIndex(int index) {
     told_ = widget_->currentText();
 }
 
+TDropDownList::TDropDownList(QComboBox* box) : TWidgetOf(box) {
+    // Only the user's choice: setCurrentIndex from the program emits no activated.
+    QObject::connect(box, &QComboBox::activated, &context_, [this] { Fire(OnChange); });
+}
+void TDropDownList::AddItem(const std::string& text) { widget_->addItem(Q(text)); }
+int TDropDownList::ItemCount() const { return widget_->count(); }
+std::string TDropDownList::ItemText(int index) const { return S(widget_->itemText(index)); }
+int TDropDownList::ItemIndex() const { return widget_->currentIndex(); }
+void TDropDownList::SetItemIndex(int index) { widget_->setCurrentIndex(index); }
+
 TCheckBox::TCheckBox(QCheckBox* box) : TWidgetOf(box) {
     // Only the user's clicks: setChecked from the program emits no click.
     QObject::connect(box, &QCheckBox::clicked, &context_, [this] { Fire(OnClick); });
@@ -284,7 +294,7 @@ std::string TSystem::ProgramPath() const { return PathBytes(QCoreApplication::ap
 std::string TSystem::ProgramFolder() const { return PathBytes(QCoreApplication::applicationDirPath()); }
 std::string TSystem::WorkingFolder() const { return Forms::WithSeparator(PathBytes(QDir::currentPath())); }
 // The user's home folder, with a final separator.
-std::string TSystem::DefaultFolder() const { return Forms::WithSeparator(Platform::HomeFolder()); }
+std::string TSystem::DefaultFolder() const { return DirTools::DefaultFolder(); }
 
 std::vector<std::size_t> TSystem::NameOrder(const std::vector<std::string>& texts) const {
     QCollator collator;

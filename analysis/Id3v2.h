@@ -1,0 +1,110 @@
+// The ID3v2 tag at the start of an MP3 file, read for the seven fields an ID3v1 tag holds,
+// and those fields as the ID3v1 tag would store them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/MP3Tools.h"
+#include "platform/File.h"
+#include "text/Text.h"
+
+namespace MP3Tools {
+
+// ---------------------------------------------------------------------------
+// ID3v2 layout
+//
+// Tag header, 10 bytes at offset 0:
+//   offset 0  3  "ID3"            offset 3  1  major version 2, 3 or 4
+//   offset 4  1  revision (0xFF never)
+//   offset 5  1  flags: 0x80 unsynchronisation, 0x40 extended header (v2.2: compression),
+//                0x10 footer (v2.4)
+//   offset 6  4  size of the tag after this header, without a footer: 7 bits a byte
+//                ("syncsafe"), so that no byte of it is 0xFF
+// Frame headers:
+//   v2.2   ID 3 characters, size 3 bytes big-endian, no flags
+//   v2.3   ID 4 characters, size 4 bytes big-endian, flags 2 bytes
+//   v2.4   ID 4 characters, size 4 bytes syncsafe,   flags 2 bytes
+// The second flag byte tells what a frame's data carries before its text:
+//   v2.3   0x80 compressed, 0x40 encrypted, 0x20 group byte
+//   v2.4   0x40 group byte, 0x08 compressed, 0x04 encrypted, 0x02 unsynchronised,
+//          0x01 data length indicator (4 bytes)
+// Text frames begin with an encoding byte: 0 ISO-8859-1, 1 UTF-16 with a byte-order mark,
+// 2 UTF-16BE, 3 UTF-8.
+
+inline constexpr int kId3v2HeaderSize = 10;
+
+// Whether a file has an ID3v2 tag at its start and whether its fields can be taken.
+enum class TId3v2State {
+    None,        // no tag at offset 0 (or a RIFF file)
+    Unreadable,  // a v2.2 tag marked compressed, or an extended header that runs past the tag
+    Readable,
+};
+
+// One text field of the tag.
+struct TId3v2Text {
+    std::string Text;      // Unicode false: the tag's bytes (encoding 0); true: UTF-8
+    bool Unicode = false;  // the frame was UTF-16 or UTF-8
+};
+
+// The fields of the ID3v2 tag that an ID3v1 tag can hold, decoded. Texts are whole (not cut).
+struct TId3v2Tag {
+    TId3v2State State = TId3v2State::None;
+    int Version = 0;           // the major version, 2 to 4; 0 without a tag
+    bool EndedCleanly = false; // the frames ran to the tag's end or to padding of zeros only
+    TId3v2Text Title;          // TIT2 / TT2
+    TId3v2Text Artist;         // TPE1 / TP1
+    TId3v2Text Album;          // TALB / TAL
+    TId3v2Text Comment;        // the first COMM / COM without a description
+    std::string Year;          // four digits from TDRC, else from TYER / TYE; empty for none
+    int Track = 0;             // 1..255 from TRCK / TRK; 0 for none
+    std::uint8_t Genre = kNoGenre;  // an index below 148 from TCON / TCO; 255 for none
+};
+
+// ---------------------------------------------------------------------------
+// Reading
+
+// Reads the tag at offset 0 of an open file: the header, then frame by frame, reading only
+// the data of the frames above and skipping every other frame by its size (a tag
+// unsynchronised as a whole is read whole). Never reads outside the tag. The empty record
+// (None) for a file without one; raises only what the file layer raises.
+TId3v2Tag ReadId3v2Tag(const Platform::TFile& file);
+// The same for the file at path; EFileError as TFile's open raises it.
+TId3v2Tag ReadId3v2Tag(const std::string& path);
+// Both tags through one open: the ID3v1 block as ReadTagIfFile reads it, and the ID3v2 tag.
+// False (both empty) for a missing path or a folder.
+bool ReadTagsIfFile(TTagData& tag, TId3v2Tag& id3v2, const std::string& path);
+
+// ---------------------------------------------------------------------------
+// The ID3v2 fields as ID3v1 texts
+
+// The genre of a TCON text of the given version: the first "(n)", "n" or known name among
+// its values and "(...)" groups; 255 when none resolves.
+std::uint8_t Id3v2GenreIndex(const std::vector<std::string>& values);
+
+// The tag's fields as the ID3v1 tag stores them in the tag code page: encoding-0 texts as
+// their bytes, others as Text::EncodeTyped stores them (NFC, each character the page lacks
+// as "?"); cut to their widths (the comment to 28 when there is a track). Track "" and Genre
+// "-" for none; Id empty and Present false. The empty record for a tag that is not Readable.
+TTagData Id3v2AsId3v1(const TId3v2Tag& tag, const Text::TCodePage& page);
+
+// The ID3v1 fields whose stored value differs from the value given, both as the 128-byte
+// block would hold them (texts after the block's trim, tracks as numbers, genres by their
+// byte), in the order Title, Artist, Album, Year, Comment, Genre, Track. Both records as
+// ReadTag and Id3v2AsId3v1 give them; a Track that is no number raises EConvertError.
+std::vector<std::string_view> DifferingFields(const TTagData& stored, const TTagData& fromId3v2);
+
+// ---------------------------------------------------------------------------
+// Writing the ID3v1 tag beside the ID3v2 tag
+
+// UpdateTag that also hands edit the file's ID3v2 tag, read through the same open. When
+// edit gives nothing, nothing is written and the result is Kept.
+TUpdateResult UpdateTagBesideId3v2(
+    const std::string& path, bool ClearReadOnly,
+    const std::function<std::optional<TTagData>(const TTagData&, const TId3v2Tag&)>& edit);
+
+}  // namespace MP3Tools
