@@ -128,7 +128,8 @@ TEST(ForEachInOrder, HandsOnEveryResultInArgumentOrderOrRaisesInItsTurn) {
                 ASSERT_EQ(id, caller) << c.name << ": the calling thread does it all";
             }
         }
-        const std::size_t first = c.jobs == Cli::kFindJobs ? Cli::FirstFoundThreads() : static_cast<std::size_t>(c.jobs);
+        const std::size_t first = c.jobs == Cli::kFindJobs ? Cli::FirstFoundThreads()
+                                                           : static_cast<std::size_t>(c.jobs);
         const std::size_t wanted = std::min(first, c.files);
         if (c.starts != kAll && wanted > 1) {
             EXPECT_EQ(starts.started, c.starts) << c.name;
@@ -228,7 +229,8 @@ TEST(ForEachInOrder, AFoundWidthGrowsWhileTheFilesWaitAndAGivenOneNever) {
         }
         EXPECT_EQ(handedOn, names.size()) << run.name;
         if (run.jobs != Cli::kFindJobs) {
-            EXPECT_EQ(starts.started, static_cast<std::size_t>(run.jobs) - 1) << run.name << ": exactly as many as given";
+            EXPECT_EQ(starts.started, static_cast<std::size_t>(run.jobs) - 1)
+                << run.name << ": exactly as many as given";
         } else if (run.waits) {
             EXPECT_GT(starts.started, first - 1) << run.name << ": more threads while the files wait";
             EXPECT_LE(starts.started, Cli::kMaxFoundThreads - 1) << run.name;
