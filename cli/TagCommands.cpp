@@ -241,6 +241,7 @@ int RunWrite(const TCommandLine& line, TOutput&) {
     std::map<std::string, std::string> values = line.values;
     bool clearReadOnly = values.erase("clear-read-only") != 0;
     bool fromId3v2 = values.erase("from-id3v2") != 0;
+    bool updateId3v2 = values.erase("id3v2") != 0;
     bool preserveTimes = values.erase("preserve-times") != 0;
     for (auto& [name, value] : values) {
         value = TagBytes(value);
@@ -263,6 +264,8 @@ int RunWrite(const TCommandLine& line, TOutput&) {
     return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
         TimesKept times(path, preserveTimes);
         TId3v2State id3v2 = TId3v2State::None;
+        MP3Tools::TId3v2Carry carry;
+        carry.Update = updateId3v2;
         auto result = MP3Tools::UpdateTagBesideId3v2(
             path, clearReadOnly, [&](const TTagData& existing, const TId3v2Tag& tag) -> std::optional<TTagData> {
                 id3v2 = tag.State;
@@ -273,7 +276,8 @@ int RunWrite(const TCommandLine& line, TOutput&) {
                 // A file without an ID3v1 block keeps its ID3v2 values where no option is given.
                 TTagData own = fromId3v2 || (!existing.Present && readable) ? MP3Tools::Id3v2AsId3v1(tag) : existing;
                 return MP3Tools::ApplyTemplate(own, filled);
-            });
+            },
+            &carry);
         if (result == MP3Tools::TUpdateResult::NoFile) {
             return OpenFailure(path);
         }
@@ -284,6 +288,8 @@ int RunWrite(const TCommandLine& line, TOutput&) {
         if (result == MP3Tools::TUpdateResult::Kept) {
             failure = id3v2 == TId3v2State::Unreadable ? "ID3v2 tag unreadable, left unchanged"
                                                        : "no ID3v2 tag, left unchanged";
+        } else if (carry.Refused != MP3Tools::TId3v2Refusal::None) {
+            failure = "ID3v2 not updated: " + std::string(MP3Tools::Id3v2RefusalReason(carry.Refused));
         }
         return times.PutBack() ? failure : failure.value_or("written, but its times could not be put back");
     });
