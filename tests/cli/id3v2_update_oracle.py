@@ -17,7 +17,7 @@ import struct
 import sys
 import zlib
 
-from mutagen.id3 import APIC, COMM, ID3, TALB, TCON, TDRC, TIT2, TPE1, TRCK, TXXX
+from mutagen.id3 import APIC, COMM, ID3, TALB, TCON, TDRC, TIT2, TPE1, TRCK, TXXX, TYER
 
 # A few MPEG-1 Layer III frame headers (128 kbit/s, 44.1 kHz) as the audio after the tag.
 AUDIO = (b"\xff\xfb\x90\x00" + bytes(i & 0xFF for i in range(7, 420))) * 3
@@ -48,12 +48,12 @@ def write(path, data):
         f.write(data)
 
 
-def full_tag(tags, comment_language="deu"):
+def full_tag(tags, year=TDRC):
     tags.add(TIT2(encoding=0, text="Old Title"))
     tags.add(TPE1(encoding=0, text="Old Artist"))
     tags.add(TALB(encoding=0, text="Old Album"))
-    tags.add(TDRC(encoding=0, text="1999"))
-    tags.add(COMM(encoding=0, lang=comment_language, desc="", text="Old comment"))
+    tags.add(year(encoding=0, text="1999"))
+    tags.add(COMM(encoding=0, lang="deu", desc="", text="Old comment"))
     tags.add(COMM(encoding=0, lang="eng", desc="iTunNORM", text=" 00000A2B 00000B3C"))
     tags.add(TRCK(encoding=0, text="3/12"))
     tags.add(TCON(encoding=0, text="Rock"))
@@ -72,13 +72,16 @@ def make(folder):
     os.makedirs(folder, exist_ok=True)
     p = lambda name: os.path.join(folder, name)
     with_mutagen(p("v24.mp3"), 4, full_tag)
-    with_mutagen(p("v23.mp3"), 3, full_tag)
+    with_mutagen(p("v23.mp3"), 3, lambda t: full_tag(t, TYER))
     with_mutagen(p("v24_utf16.mp3"), 4, lambda t: (t.add(TIT2(encoding=1, text="Old Title")),
                                                     t.add(APIC(encoding=0, mime="image/png", type=3, desc="",
                                                                data=PICTURE))))
     with_mutagen(p("v23_sparse.mp3"), 3, lambda t: t.add(APIC(encoding=0, mime="image/png", type=3, desc="",
                                                               data=PICTURE)))
     with_mutagen(p("v24_sparse.mp3"), 4, lambda t: t.add(TIT2(encoding=0, text="Only")))
+    with_mutagen(p("v24_long.mp3"), 4, lambda t: (t.add(TIT2(encoding=3, text="Мария – a title longer than thirty"
+                                                                            " characters")),
+                                                   t.add(TPE1(encoding=0, text="Artist"))))
 
     # A v2.3 tag holding the v2.4 year frame, and one with two TIT2 frames.
     write(p("v23_tdrc.mp3"), tag(3, [frame(b"TIT2", latin1("Old"), 3), frame(b"TDRC", latin1("2019"), 3),
