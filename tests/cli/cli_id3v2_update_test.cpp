@@ -258,3 +258,41 @@ TEST_F(CliId3v2Update, WithoutTheOptionTheId3v2TagStays) {
     ASSERT_EQ(after.size(), before.size() + 128);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
 }
+
+#ifndef _WIN32
+namespace {
+
+// tagvane-cli with the write faults of write_fault.c loaded into it.
+TestUtil::RunResult CliWithFault(const std::string& fault, std::vector<std::string> args) {
+    ::setenv("LD_PRELOAD", TAGVANE_WRITE_FAULT, 1);
+    ::setenv("TAGVANE_TEST_WRITE_FAULT", fault.c_str(), 1);
+    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    TestUtil::RunResult result = Cli(std::move(args));
+    ::unsetenv("LD_PRELOAD");
+    ::unsetenv("TAGVANE_TEST_WRITE_FAULT");
+    ::unsetenv("ASAN_OPTIONS");
+    return result;
+}
+
+}  // namespace
+
+// A write that the file system refuses, at once or part way, leaves the old ID3v2 bytes and
+// writes no ID3v1 block; the file is named as failed.
+TEST_F(CliId3v2Update, AFailedId3v2WriteLeavesTheOldBytesAndNoBlock) {
+    const std::string probe = File("probe.mp3");
+    std::filesystem::copy_file(File("v24.mp3"), probe);
+    if (CliWithFault("refuse", {"write", "--title", "T", probe}).status == 0) {
+        GTEST_SKIP() << "the write faults do not reach tagvane-cli in this build (a sanitizer's own pwrite)";
+    }
+    for (const char* fault : {"refuse", "short:3"}) {
+        SCOPED_TRACE(fault);
+        const std::string path = File(std::string("fault-") + (fault[0] == 'r' ? "refuse" : "short") + ".mp3");
+        std::filesystem::copy_file(File("v24.mp3"), path);
+        const Bytes before = TestUtil::ReadFile(path);
+        auto result = CliWithFault(fault, {"write", "--id3v2", "--title", "A new title", "--artist", "B", path});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(path + ": "), std::string::npos) << result.err;
+        EXPECT_TRUE(TestUtil::ReadFile(path) == before) << "old ID3v2 bytes, no ID3v1 block";
+    }
+}
+#endif
