@@ -141,6 +141,9 @@ TId3v2Refusal UpdateId3v2Tag(Platform::TFile& file, const TTagData& written,
 struct TId3v2Carry {
     bool Update = false;                           // carry the changed fields into the ID3v2 tag
     const Text::TCodePage* Page = &Text::kLatin1;  // of the ID3v1 texts
+    // The texts the write started from, when the caller showed them (the window's fields);
+    // null: the file's block, or without one the ID3v2 tag's values.
+    const TTagData* Old = nullptr;
     TId3v2Refusal Refused = TId3v2Refusal::None;   // set by the write
     std::vector<std::string_view> Carried;         // set by the write: the fields carried
 };

@@ -195,7 +195,9 @@ TUpdateResult UpdateTagBesideId3v2(
     if (carry != nullptr && carry->Update) {
         // The ID3v2 tag first: a write that fails there raises, and the block stays as it was.
         // Without a block, the old texts are those the ID3v2 tag gives.
-        const TTagData old = tagged ? existing : Id3v2AsId3v1(id3v2, *carry->Page);
+        const TTagData old = carry->Old != nullptr ? *carry->Old
+                             : tagged             ? existing
+                                                  : Id3v2AsId3v1(id3v2, *carry->Page);
         carry->Carried = CarriedFields(old, *edited, id3v2, *carry->Page);
         carry->Refused = carry->Carried.empty()                  ? TId3v2Refusal::None
                          : id3v2.State == TId3v2State::Unreadable ? TId3v2Refusal::Unreadable

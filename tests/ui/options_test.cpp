@@ -122,7 +122,7 @@ void OptionsTest::showActive() {
 void OptionsTest::window() {
     QCOMPARE(form_->objectName(), QString("Form3"));
     QCOMPARE(form_->windowTitle(), QString("Options"));
-    QCOMPARE(form_->size(), QSize(267, 225));
+    QCOMPARE(form_->size(), QSize(267, 249));
     QCOMPARE(form_->minimumSize(), form_->maximumSize());
     const Qt::WindowFlags flags = form_->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
@@ -141,12 +141,13 @@ void OptionsTest::controls_data() {
     QTest::newRow("GroupBox1") << "GroupBox1" << "Form3" << QRect(8, 4, 250, 52) << " Default directory ";
     QTest::newRow("Edit1") << "Edit1" << "GroupBox1" << QRect(12, 20, 189, 21) << "";
     QTest::newRow("Button2") << "Button2" << "GroupBox1" << QRect(208, 20, 30, 21) << "...";
-    QTest::newRow("Button3") << "Button3" << "Form3" << QRect(83, 192, 100, 25) << "&OK";
-    QTest::newRow("GroupBox2") << "GroupBox2" << "Form3" << QRect(8, 64, 250, 113) << " More ";
+    QTest::newRow("Button3") << "Button3" << "Form3" << QRect(83, 216, 100, 25) << "&OK";
+    QTest::newRow("GroupBox2") << "GroupBox2" << "Form3" << QRect(8, 64, 250, 137) << " More ";
     QTest::newRow("CheckBox2") << "CheckBox2" << "GroupBox2" << QRect(12, 24, 129, 17) << "auto-save MP3Tag";
     QTest::newRow("CheckBox1") << "CheckBox1" << "GroupBox2" << QRect(12, 48, 185, 17)
                                << "enable Tagvane shell extension";
     QTest::newRow("Button1") << "Button1" << "GroupBox2" << QRect(34, 74, 181, 25) << "remove from Registry";
+    QTest::newRow("CheckBox3") << "CheckBox3" << "GroupBox2" << QRect(12, 108, 185, 17) << "also update ID3v2 tags";
 }
 
 void OptionsTest::controls() {
@@ -185,7 +186,7 @@ void OptionsTest::controls() {
 void OptionsTest::tabOrder() {
     showActive();
     form_->Edit1->setFocus();
-    const QStringList expected = {"Button2", "Button3", "CheckBox2", "CheckBox1", "Button1", "Edit1"};
+    const QStringList expected = {"Button2", "Button3", "CheckBox2", "CheckBox1", "Button1", "CheckBox3", "Edit1"};
     QStringList visited;
     for (int i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -295,6 +296,7 @@ void OptionsTest::checkBoxesStoreAndCallTheHost_data() {
     QTest::addColumn<QStringList>("hostCalls");  // for checking, then unchecking
 
     QTest::newRow("auto-save") << "CheckBox2" << "AutoTag" << QStringList();
+    QTest::newRow("update ID3v2") << "CheckBox3" << "UpdateID3v2" << QStringList();
     QTest::newRow("shell extension") << "CheckBox1" << "ShellExt" << QStringList{"enable", "disable"};
 }
 
@@ -319,6 +321,7 @@ void OptionsTest::checkBoxesStoreAndCallTheHost() {
 void OptionsTest::settingABoxFromTheProgramStoresNothing() {
     form_->CheckBox1->setChecked(true);
     form_->CheckBox2->setChecked(true);
+    form_->CheckBox3->setChecked(true);
     QVERIFY(!RegTools::SettingsKeyExists(kVendor, kProduct));
     QCOMPARE(hostCalls_, QStringList());
 }
@@ -336,6 +339,7 @@ void OptionsTest::storeErrorOfAClickShowsTheErrorBox_data() {
     QTest::addColumn<QString>("box");
     QTest::newRow("auto-save") << "CheckBox2";
     QTest::newRow("shell extension") << "CheckBox1";
+    QTest::newRow("update ID3v2") << "CheckBox3";
 }
 
 // A click whose handler meets a store that cannot be written: the error box shows the

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "analysis/Id3v2.h"
 #include "analysis/MP3Tools.h"
 #include "services/DirTools.h"
 #include "ui/forms/Desktop.h"
@@ -183,6 +184,7 @@ void TForm1::LoadCurrentFile() {
     } else {
         ShowFileNameFields();
     }
+    loaded_ = FieldsAsTag();
     ShowMpegInfo();
     SetStatus(1, ShownText(PathText(FilePart(CurrentFile))));
 }
@@ -239,8 +241,7 @@ void TForm1::ComboBox2Change() { TagChanged = true; }
 // ---------------------------------------------------------------------------
 // Saving, removing, Flip, playing, ending
 
-void TForm1::SaveCurrentTag() {
-    MaskEdit1->CheckYear();  // a half-filled year never reaches the file
+MP3Tools::TTagData TForm1::FieldsAsTag() const {
     MP3Tools::TTagData tag;
     tag.Title = TagBytes(Edit1->Text());
     tag.Artist = TagBytes(Edit2->Text());
@@ -249,10 +250,44 @@ void TForm1::SaveCurrentTag() {
     tag.Comment = TagBytes(Edit5->Text());
     tag.Genre = TagBytes(ComboBox1->Text());
     tag.Track = TagBytes(ComboBox2->Text());
-    MP3Tools::WriteTag(tag, CurrentFile, true);
+    return tag;
+}
+
+void TForm1::SaveCurrentTag() {
+    MaskEdit1->CheckYear();  // a half-filled year never reaches the file
+    const MP3Tools::TTagData tag = FieldsAsTag();
+    if (!UpdateId3v2()) {
+        MP3Tools::WriteTag(tag, CurrentFile, true);
+        return;
+    }
+    // The fields changed since the file was shown go into its ID3v2 tag too.
+    MP3Tools::TId3v2Carry carry;
+    carry.Update = true;
+    carry.Old = &loaded_;
+    MP3Tools::UpdateTagBesideId3v2(
+        CurrentFile, true,
+        [&](const MP3Tools::TTagData&, const MP3Tools::TId3v2Tag&) -> std::optional<MP3Tools::TTagData> { return tag; },
+        &carry);
+    loaded_ = tag;
+    ShowId3v2Note(carry.Refused == MP3Tools::TId3v2Refusal::None
+                      ? std::string()
+                      : "ID3v2 not updated: " + std::string(MP3Tools::Id3v2RefusalReason(carry.Refused)));
 }
 
 bool TForm1::AutoSave() const { return form3_ != nullptr && form3_->CheckBox2->Checked(); }
+
+bool TForm1::UpdateId3v2() const {
+    return form3_ != nullptr && form3_->CheckBox3 != nullptr && form3_->CheckBox3->Checked();
+}
+
+void TForm1::ShowId3v2Note(const std::string& note) {
+    if (note.empty() && !id3v2Note_.empty()) {
+        SetStatus(0, std::to_string(CheckListBox1->Count()) + " File(s) in folder");
+    } else if (!note.empty()) {
+        SetStatus(0, note);
+    }
+    id3v2Note_ = note;
+}
 
 void TForm1::ConfirmChanges() {
     if (!TagChanged) {
@@ -261,7 +296,11 @@ void TForm1::ConfirmChanges() {
     if (CheckedCount >= 2) {
         if (dialogs_.Confirm("Multiple files selected! Save ID3-Tag?")) {
             SaveTagToChecked();
+            const std::string note = id3v2Note_;
             SetAllChecked(false);
+            if (!note.empty()) {
+                ShowId3v2Note(note);  // after the count that unchecking shows
+            }
             TagChanged = false;
         }
         return;

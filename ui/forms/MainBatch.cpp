@@ -1,5 +1,6 @@
 // The main window's logic: batch tagging of the checked files, the shell verb, the settings
 // load.
+#include "analysis/Id3v2.h"
 #include "analysis/MP3Tools.h"
 #include "services/DirTools.h"
 #include "services/RegTools.h"
@@ -95,12 +96,42 @@ void TForm1::SaveTagToChecked() {
     filled.Comment = TagBytes(Edit5->Text());
     filled.Genre = TagBytes(ComboBox1->Text());
     filled.Track = TagBytes(ComboBox2->Text());
+    if (!UpdateId3v2()) {
+        ForEachChecked("Saving tags...", [&](const std::string& path) {
+            MP3Tools::TTagData tag;
+            MP3Tools::ReadTag(tag, path);
+            MP3Tools::WriteTag(MP3Tools::ApplyTemplate(tag, filled), path, true);
+        });
+        ClearDisplay();
+        return;
+    }
+    // The filled fields go into each file's ID3v2 tag too; a file without a block keeps its
+    // ID3v2 values in the empty fields, so that they are not taken as emptied.
+    int refused = 0;
+    std::string reason;
+    id3v2Note_.clear();
     ForEachChecked("Saving tags...", [&](const std::string& path) {
-        MP3Tools::TTagData tag;
-        MP3Tools::ReadTag(tag, path);
-        MP3Tools::WriteTag(MP3Tools::ApplyTemplate(tag, filled), path, true);
+        MP3Tools::TId3v2Carry carry;
+        carry.Update = true;
+        MP3Tools::UpdateTagBesideId3v2(
+            path, true,
+            [&](const MP3Tools::TTagData& existing, const MP3Tools::TId3v2Tag& id3v2) -> std::optional<MP3Tools::TTagData> {
+                const bool fromId3v2 = !existing.Present && id3v2.State == MP3Tools::TId3v2State::Readable;
+                return MP3Tools::ApplyTemplate(fromId3v2 ? MP3Tools::Id3v2AsId3v1(id3v2) : existing, filled);
+            },
+            &carry);
+        if (carry.Refused != MP3Tools::TId3v2Refusal::None) {
+            if (++refused == 1) {
+                reason = MP3Tools::Id3v2RefusalReason(carry.Refused);
+            }
+        }
     });
     ClearDisplay();
+    if (refused == 1) {
+        id3v2Note_ = "ID3v2 not updated: " + reason;
+    } else if (refused > 1) {
+        id3v2Note_ = "ID3v2 not updated in " + std::to_string(refused) + " files: " + reason + ", ...";
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -143,6 +174,10 @@ void TForm1::FormShow() {
         }
     } else {
         RegTools::WriteSettingBool(kVendor, kProduct, kAutoTag, false);
+    }
+    // Off when missing; the setting is stored only when the box is clicked.
+    if (form3_ != nullptr && RegTools::SettingExists(kVendor, kProduct, kUpdateId3v2)) {
+        form3_->CheckBox3->SetChecked(RegTools::ReadSettingBool(kVendor, kProduct, kUpdateId3v2));
     }
 
     // The default folder: the system's default ("C:\", the user's home) stands for a missing
