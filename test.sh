@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Tagvane and runs every test: the normal build, then the core and the window's tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer with a short fuzzing run, then the core and
-# tagvane-cli cross-built for Windows and tested under Wine (a fresh prefix in build-windows).
+# Builds Tagvane and runs every test: the default build (RelWithDebInfo: optimised, with debug
+# information), then the core and the window's tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer with a short fuzzing run, then the core and tagvane-cli
+# cross-built for Windows and tested under Wine (a fresh prefix in build-windows).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh

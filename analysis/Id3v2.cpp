@@ -40,7 +40,7 @@ constexpr std::int64_t kLargestTagEnd = std::numeric_limits<std::int32_t>::max()
 
 // Reads of the tag are made in pieces of this size: one piece holds the header and the
 // text frames of most tags, and a frame that is skipped costs no read of its data.
-constexpr std::size_t kPiece = 8192;
+constexpr std::size_t kPiece = 4096;
 
 std::uint32_t BigEndian(const std::uint8_t* b, int n) {
     std::uint32_t value = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -83,7 +84,15 @@ std::uint8_t GenreIndex(const std::string& name);
 // file layer raise EFileError with the system's error code. Only regular files are read or
 // written: a device, FIFO or socket (also behind a link) raises "Not a regular file"
 // (Platform::kNotRegularFileCode) with nothing written, and an append that fails leaves
-// the file exactly as it was.
+// the file exactly as it was. An in-place write that fails puts the old block back; its
+// error says "Cannot write (the old tag is back)", or "(the tag may be damaged)" when that
+// failed too.
+//
+// The routines that write (WriteTag, RemoveTag, UpdateTag) hold the file's writers' lock
+// from their look at the tag to the end of the write, so Tagvane's writers, in any number
+// of processes, take turns; a lock that another holds for longer than kWriteLockWait
+// raises Platform::kLockBusyCode naming the file, with nothing written.
+inline constexpr std::chrono::seconds kWriteLockWait{5};
 
 // The file is longer than 128 bytes and its last 128 begin with "TAG" in any case.
 // Raises EFileError for a missing file.
@@ -100,6 +109,10 @@ bool RemoveTag(const std::string& path, bool ClearReadOnly);
 // True when the file may be written now; clears the read-only attribute if allowed.
 // False for a missing file. Never raises.
 bool EnsureWritable(const std::string& path, bool ClearReadOnly);
+// True when EnsureWritable(path, true) would give true: the file may be written now, or
+// its read-only attribute could be cleared. Changes nothing; false for a missing file.
+// Never raises.
+bool CanMakeWritable(const std::string& path);
 // Opens the file with the desktop's default application. Never raises or reports.
 void PlayFile(const std::string& path);
 

@@ -101,8 +101,30 @@ long ToInteger(const std::string& text) {
     return negative ? -value : value;
 }
 
-void PutText(TTagBlock& block, int offset, const std::string& text) {
-    std::memcpy(block.data() + offset, text.data(), text.size());
+// Each text field of the block is as wide as the record's bound for it, so a record's text
+// always fits its field; the fields lie end to end from the marker to the genre byte.
+template <typename Text>
+constexpr int kWidth = int(Text::Bound);
+constexpr int kMarkerWidth = kWidth<decltype(TTagData::Id)>;
+constexpr int kTitleWidth = kWidth<decltype(TTagData::Title)>;
+constexpr int kArtistWidth = kWidth<decltype(TTagData::Artist)>;
+constexpr int kAlbumWidth = kWidth<decltype(TTagData::Album)>;
+constexpr int kYearWidth = kWidth<decltype(TTagData::Year)>;
+constexpr int kCommentWidth = kWidth<decltype(TTagData::Comment)>;
+// With a track slot the comment ends at the slot's marker byte.
+constexpr int kSlotCommentWidth = kTrackMarkerOffset - kCommentOffset;
+
+static_assert(kMarkerWidth == kTitleOffset);
+static_assert(kTitleOffset + kTitleWidth == kArtistOffset);
+static_assert(kArtistOffset + kArtistWidth == kAlbumOffset);
+static_assert(kAlbumOffset + kAlbumWidth == kYearOffset);
+static_assert(kYearOffset + kYearWidth == kCommentOffset);
+static_assert(kCommentOffset + kCommentWidth == kGenreOffset);
+static_assert(kGenreOffset + 1 == kTagSize);
+
+template <std::size_t N>
+void PutText(TTagBlock& block, int offset, const TBoundedText<N>& text) {
+    std::memcpy(block.data() + offset, text.c_str(), text.size());
 }
 
 }  // namespace
@@ -117,11 +139,11 @@ void DecodeTagBlock(const TTagBlock& block, TTagData& tag) {
     std::replace(text.begin(), text.begin() + kGenreOffset, '\0', ' ');
     auto field = [&](int offset, int width) { return Trim(std::string_view(text).substr(offset, width)); };
 
-    tag.Id = text.substr(0, 3);
-    tag.Title = field(kTitleOffset, 30);
-    tag.Artist = field(kArtistOffset, 30);
-    tag.Album = field(kAlbumOffset, 30);
-    tag.Year = field(kYearOffset, 4);
+    tag.Id = text.substr(0, kMarkerWidth);
+    tag.Title = field(kTitleOffset, kTitleWidth);
+    tag.Artist = field(kArtistOffset, kArtistWidth);
+    tag.Album = field(kAlbumOffset, kAlbumWidth);
+    tag.Year = field(kYearOffset, kYearWidth);
     std::uint8_t genre = block[kGenreOffset];
     tag.Genre = genre < kGenreCount ? GenreNames[genre] : GenreNames[kGenreCount - 1];
 
@@ -146,13 +168,13 @@ void DecodeTagBlock(const TTagBlock& block, TTagData& tag) {
     if (!slot) {
         tag.Track = "-";
     }
-    tag.Comment = field(kCommentOffset, slot ? 28 : 30);
+    tag.Comment = field(kCommentOffset, slot ? kSlotCommentWidth : kCommentWidth);
     tag.Present = true;
 }
 
 TTagBlock EncodeTagBlock(const TTagData& tag) {
     TTagBlock block{};
-    PutText(block, 0, "TAG");
+    std::memcpy(block.data(), "TAG", kMarkerWidth);
     PutText(block, kTitleOffset, tag.Title);
     PutText(block, kArtistOffset, tag.Artist);
     PutText(block, kAlbumOffset, tag.Album);

@@ -1,4 +1,6 @@
-// The 128-byte ID3v1 block in memory: building it from a record and reading it back.
+// Internal to analysis/: the 128-byte ID3v1 block in memory, built from a record and read
+// back. The rest of the program reaches tags through MP3Tools.h; only the analysis sources
+// and their tests include this header.
 #pragma once
 
 #include <array>

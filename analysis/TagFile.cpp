@@ -18,21 +18,18 @@ namespace {
 // The open outcomes that mean "no file at that path" (a folder does not count as one).
 bool NoFile(const EFileError& error) { return error.NoFile(); }
 
-// Reads the block of an open file into tag; false (tag untouched) when it carries none.
-// One read of the last 128 bytes serves the marker test and the fields; tag changes only
-// after the read succeeded.
-bool ReadBlock(const TFile& file, TTagData& tag) {
-    std::int64_t size = file.SizeAtOpen();
+// The block that a file of size bytes ends in; none when it carries no tag. One read of
+// the last 128 bytes serves the marker test and the fields.
+std::optional<TTagBlock> StoredBlock(const TFile& file, std::int64_t size) {
     if (size <= kTagSize) {
-        return false;  // a file of nothing but a block has no tag
+        return std::nullopt;  // a file of nothing but a block has no tag
     }
     TTagBlock block;
     file.ReadExact(size - kTagSize, block.data(), block.size());
     if (!IsTagMarker(block.data())) {
-        return false;
+        return std::nullopt;
     }
-    DecodeTagBlock(block, tag);
-    return true;
+    return block;
 }
 
 // A folder or a device at path: no file to write a tag into, whatever its attributes say.
@@ -69,34 +66,84 @@ std::optional<TFile> OpenWritable(const std::string& path, bool ClearReadOnly, T
     return file;
 }
 
-// Writes tag over the file's block, or appends it; a failed append leaves the file as it
-// was. A bad track raises before any write.
-void WriteBlock(TFile& file, const TTagData& tag, bool tagged) {
-    TTagBlock block = EncodeTagBlock(tag);
-    std::int64_t size = file.SizeAtOpen();
-    if (tagged) {
-        file.WriteExact(size - kTagSize, block.data(), block.size());
-    } else {
-        file.AppendAt(size, block.data(), block.size());
+// A file open for writing with its writers' lock held, and its size and block as they are
+// under the lock: another writer may have changed both between the open and the lock.
+struct TLockedFile {
+    TFile file;
+    std::int64_t size;
+    std::optional<TTagBlock> block;
+};
+
+// OpenWritable, then the lock; nothing when the file may not be written.
+std::optional<TLockedFile> OpenLocked(const std::string& path, bool ClearReadOnly, TUpdateResult& why) {
+    std::optional<TFile> file = OpenWritable(path, ClearReadOnly, why);
+    if (!file) {
+        return std::nullopt;
     }
-    file.Close();
+    file->Lock(kWriteLockWait);
+    const std::int64_t size = file->Size();
+    std::optional<TTagBlock> block = StoredBlock(*file, size);
+    return TLockedFile{std::move(*file), size, block};
 }
 
-bool HasMarker(const TFile& file) {
-    std::int64_t size = file.SizeAtOpen();
-    if (size <= kTagSize) {
-        return false;
+// Writes block over old at offset. A device may store part of a write before it fails:
+// the old block, read under the same lock, then goes back, so the file never keeps a tag
+// that is half new; the error says whether it is back.
+void OverwriteBlock(TFile& file, std::int64_t offset, const TTagBlock& block, const TTagBlock& old) {
+    try {
+        file.WriteExact(offset, block.data(), block.size());
+    } catch (const EFileError& error) {
+        bool back = true;
+        try {
+            file.WriteExact(offset, old.data(), old.size());
+        } catch (const EFileError&) {
+            back = false;
+        }
+        throw EFileError(error.Code(), file.Path(),
+                         back ? "Cannot write (the old tag is back)" : "Cannot write (the tag may be damaged)");
     }
-    std::uint8_t marker[3];
-    file.ReadExact(size - kTagSize, marker, sizeof marker);
-    return IsTagMarker(marker);
+}
+
+// Writes tag over the file's block, or appends it; a failed append leaves the file as it
+// was. A bad track raises before any write.
+void WriteBlock(TLockedFile& locked, const TTagData& tag) {
+    TTagBlock block = EncodeTagBlock(tag);
+    if (locked.block) {
+        OverwriteBlock(locked.file, locked.size - kTagSize, block, *locked.block);
+    } else {
+        locked.file.AppendAt(locked.size, block.data(), block.size());
+    }
+    locked.file.Close();
+}
+
+// The block of a file read without the writers' lock. Another writer may cut the file
+// between the size and the read: the read then comes back short and is made again at the
+// size now, so a reader sees the file as it was before the change or after it.
+std::optional<TTagBlock> StoredBlockUnlocked(const TFile& file) {
+    std::int64_t size = file.SizeAtOpen();
+    for (int attempt = 1;; ++attempt) {
+        if (size <= kTagSize) {
+            return std::nullopt;
+        }
+        TTagBlock block;
+        if (attempt == 3) {
+            file.ReadExact(size - kTagSize, block.data(), block.size());  // raises when short again
+        } else if (file.ReadAt(size - kTagSize, block.data(), block.size()) != block.size()) {
+            size = file.Size();
+            continue;
+        }
+        if (!IsTagMarker(block.data())) {
+            return std::nullopt;
+        }
+        return block;
+    }
 }
 
 }  // namespace
 
 bool TagPresent(const std::string& path) {
     TFile file(path, TFile::Access::Read);
-    return HasMarker(file);
+    return StoredBlockUnlocked(file).has_value();
 }
 
 void ReadTag(TTagData& tag, const std::string& path) { ReadTagIfFile(tag, path); }
@@ -112,7 +159,8 @@ bool ReadTagIfFile(TTagData& tag, const std::string& path) {
         }
         throw;
     }
-    if (ReadBlock(*file, tag)) {
+    if (std::optional<TTagBlock> block = StoredBlockUnlocked(*file)) {
+        DecodeTagBlock(*block, tag);
         file->Close();
     }
     return true;
@@ -120,25 +168,30 @@ bool ReadTagIfFile(TTagData& tag, const std::string& path) {
 
 void WriteTag(TTagData tag, const std::string& path, bool ClearReadOnly) {
     TUpdateResult why{};
-    std::optional<TFile> file = OpenWritable(path, ClearReadOnly, why);
-    if (file) {
-        WriteBlock(*file, tag, HasMarker(*file));
+    if (std::optional<TLockedFile> locked = OpenLocked(path, ClearReadOnly, why)) {
+        WriteBlock(*locked, tag);
     }
 }
 
 bool RemoveTag(const std::string& path, bool ClearReadOnly) {
-    if (!TagPresent(path) || !EnsureWritable(path, ClearReadOnly)) {
+    if (!TagPresent(path)) {
         return false;
     }
-    TFile file(path, TFile::Access::ReadWrite);
-    // The file this handle holds must still end in a block: one put in its place since
-    // TagPresent looked would otherwise lose 128 bytes of its audio.
-    if (!HasMarker(file)) {
+    TUpdateResult why{};
+    std::optional<TLockedFile> locked = OpenLocked(path, ClearReadOnly, why);
+    // The file must still end in a block under the lock: cutting one that another writer
+    // took off since TagPresent looked would lose 128 bytes of its audio.
+    if (!locked || !locked->block) {
         return false;
     }
-    file.Truncate(file.SizeAtOpen() - kTagSize);
-    file.Close();
+    locked->file.Truncate(locked->size - kTagSize);
+    locked->file.Close();
     return true;
+}
+
+bool CanMakeWritable(const std::string& path) {
+    std::optional<bool> readOnly = Platform::ReadOnlyAttribute(path);
+    return readOnly && (!*readOnly || Platform::CanClearReadOnlyAttribute(path));
 }
 
 bool EnsureWritable(const std::string& path, bool ClearReadOnly) {
@@ -171,7 +224,9 @@ bool ReadTagsIfFile(TTagData& tag, TId3v2Tag& id3v2, const std::string& path) {
         throw;
     }
     id3v2 = ReadId3v2Tag(*file);
-    ReadBlock(*file, tag);
+    if (std::optional<TTagBlock> block = StoredBlockUnlocked(*file)) {
+        DecodeTagBlock(*block, tag);
+    }
     file->Close();
     return true;
 }
@@ -180,46 +235,50 @@ TUpdateResult UpdateTagBesideId3v2(
     const std::string& path, bool ClearReadOnly,
     const std::function<std::optional<TTagData>(const TTagData&, const TId3v2Tag&)>& edit, TId3v2Carry* carry) {
     TUpdateResult why = TUpdateResult::Written;
-    std::optional<TFile> file = OpenWritable(path, ClearReadOnly, why);
-    if (!file) {
+    std::optional<TLockedFile> locked = OpenLocked(path, ClearReadOnly, why);
+    if (!locked) {
         return why;
     }
     TTagData existing;
-    bool tagged = ReadBlock(*file, existing);
-    const TId3v2Tag id3v2 = ReadId3v2Tag(*file);
+    if (locked->block) {
+        DecodeTagBlock(*locked->block, existing);
+    }
+    const TId3v2Tag id3v2 = ReadId3v2Tag(locked->file);
     std::optional<TTagData> edited = edit(existing, id3v2);
     if (!edited) {
-        file->Close();
+        locked->file.Close();
         return TUpdateResult::Kept;
     }
     if (carry != nullptr && carry->Update) {
-        // The ID3v2 tag first: a write that fails there raises, and the block stays as it was.
-        // Without a block, the old texts are those the ID3v2 tag gives.
+        // The ID3v2 tag first, under the same lock: a write that fails there raises, and the
+        // block stays as it was. Without a block, the old texts are those the ID3v2 tag gives.
         const TTagData old = carry->Old != nullptr ? *carry->Old
-                             : tagged             ? existing
+                             : locked->block      ? existing
                                                   : Id3v2AsId3v1(id3v2, *carry->Page);
         carry->Carried = CarriedFields(old, *edited, id3v2, *carry->Page);
         carry->Refused = carry->Carried.empty()                  ? TId3v2Refusal::None
                          : id3v2.State == TId3v2State::Unreadable ? TId3v2Refusal::Unreadable
-                                                                  : UpdateId3v2Tag(*file, *edited, carry->Carried, *carry->Page);
+                                                                  : UpdateId3v2Tag(locked->file, *edited, carry->Carried, *carry->Page);
         if (carry->Refused != TId3v2Refusal::None) {
             carry->Carried.clear();
         }
     }
-    WriteBlock(*file, *edited, tagged);
+    WriteBlock(*locked, *edited);
     return TUpdateResult::Written;
 }
 
 TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly,
                         const std::function<TTagData(const TTagData&)>& edit) {
     TUpdateResult why = TUpdateResult::Written;
-    std::optional<TFile> file = OpenWritable(path, ClearReadOnly, why);
-    if (!file) {
+    std::optional<TLockedFile> locked = OpenLocked(path, ClearReadOnly, why);
+    if (!locked) {
         return why;
     }
     TTagData existing;
-    bool tagged = ReadBlock(*file, existing);
-    WriteBlock(*file, edit(existing), tagged);
+    if (locked->block) {
+        DecodeTagBlock(*locked->block, existing);
+    }
+    WriteBlock(*locked, edit(existing));
     return TUpdateResult::Written;
 }
 

@@ -72,12 +72,15 @@ int TOutput::Finish(int status) {
 
 void TJsonArrayOutput::AppendLayout(std::string& text, const nlohmann::ordered_json& element) {
     const std::string dump = element.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    for (char c : dump) {
-        text += c;
-        if (c == '\n') {
-            text += "  ";
-        }
+    // A line at a time: each line break gains the array's indent.
+    text.reserve(text.size() + dump.size() + dump.size() / 8);
+    std::size_t start = 0;
+    for (std::size_t end = dump.find('\n'); end != std::string::npos; end = dump.find('\n', start)) {
+        text.append(dump, start, end + 1 - start);
+        text += "  ";
+        start = end + 1;
     }
+    text.append(dump, start, std::string::npos);
 }
 
 void TJsonArrayOutput::Add(const std::string& laidOut) {

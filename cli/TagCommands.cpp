@@ -300,8 +300,11 @@ int RunRemove(const TCommandLine& line, TOutput&) {
     bool preserveTimes = line.values.count("preserve-times") != 0;
     return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
         TimesKept times(path, preserveTimes);
-        // TagPresent raises the open's own error for a path that names no file.
-        if (MP3Tools::TagPresent(path) && !MP3Tools::RemoveTag(path, clearReadOnly)) {
+        // TagPresent raises the open's own error for a path that names no file. RemoveTag
+        // also gives false when another writer took the block off first: only a file that
+        // still may not be written failed.
+        if (MP3Tools::TagPresent(path) && !MP3Tools::RemoveTag(path, clearReadOnly) &&
+            !MP3Tools::EnsureWritable(path, false)) {
             return NotWritable(clearReadOnly);
         }
         if (!times.PutBack()) {

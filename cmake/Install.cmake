@@ -3,8 +3,9 @@
 #   cmake --install BUILD --prefix /usr/local     the programs, launcher, icons, metadata, manuals
 #   cpack -G DEB  (in BUILD), or tools/make-deb.sh  tagvane_<version>_<arch>.deb
 #
-# Nothing here runs at build time except compressing the manual pages into the build folder,
-# and every destination is relative to the install prefix.
+# Nothing here runs at build time except compressing the manual pages into the build folder
+# (CMake makes them and the metainfo from their templates when it configures), and every
+# destination is relative to the install prefix.
 
 # The About dialog finds readme.htm at ../share/doc/tagvane/ from the program's folder, so the
 # layout is fixed: programs in bin/, the page in share/doc/tagvane/ (no GNUInstallDirs knobs).
@@ -14,6 +15,11 @@ set(TAGVANE_INSTALL_DOCDIR share/doc/tagvane)
 set(TAGVANE_APP_ID io.github.tagvane.Tagvane)
 
 set(_tagvane_data ${CMAKE_CURRENT_SOURCE_DIR}/data)
+
+# The metainfo and the manual pages name the version and the release day of CMakeLists.txt:
+# their sources are templates, made into the build folder when CMake configures.
+set(_tagvane_metainfo ${CMAKE_CURRENT_BINARY_DIR}/data/${TAGVANE_APP_ID}.metainfo.xml)
+configure_file(${_tagvane_data}/${TAGVANE_APP_ID}.metainfo.xml.in ${_tagvane_metainfo} @ONLY)
 
 install(TARGETS tagvane-cli RUNTIME DESTINATION ${TAGVANE_INSTALL_BINDIR})
 
@@ -26,7 +32,7 @@ if(TARGET tagvane)
   install(DIRECTORY ${_tagvane_data}/icons/hicolor
           DESTINATION ${TAGVANE_INSTALL_DATADIR}/icons
           FILES_MATCHING PATTERN "tagvane.png" PATTERN "tagvane.svg")
-  install(FILES ${_tagvane_data}/${TAGVANE_APP_ID}.metainfo.xml
+  install(FILES ${_tagvane_metainfo}
           DESTINATION ${TAGVANE_INSTALL_DATADIR}/metainfo)
 endif()
 
@@ -43,13 +49,14 @@ if(TARGET tagvane)
 endif()
 set(_tagvane_man_outputs)
 foreach(page ${_tagvane_man_pages})
-  set(_src ${CMAKE_CURRENT_SOURCE_DIR}/man/${page})
+  set(_page ${CMAKE_CURRENT_BINARY_DIR}/man/${page})
   set(_out ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.in ${_page} @ONLY)
   add_custom_command(
     OUTPUT ${_out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-    COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" sh ${_src} ${_out}
-    DEPENDS ${_src}
+    COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" sh ${_page} ${_out}
+    DEPENDS ${_page}
     COMMENT "Compressing manual page ${page}"
     VERBATIM)
   list(APPEND _tagvane_man_outputs ${_out})

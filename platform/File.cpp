@@ -1,12 +1,17 @@
 #include "platform/File.h"
 #include "platform/FolderSearch.h"
+#include "platform/WriteFault.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -20,6 +25,8 @@ std::string ErrorText(int code) {
         return "read past the end of the file";
     case kNotRegularFileCode:
         return "Not a regular file";
+    case kLockBusyCode:
+        return "another writer kept it locked";
     default:
         return std::strerror(code);
     }
@@ -93,7 +100,7 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
 
 TFile::TFile(TFile&& other) noexcept
     : path_(std::move(other.path_)), fd_(other.fd_), allocatedAtOpen_(other.allocatedAtOpen_),
-      sizeAtOpen_(other.sizeAtOpen_), modeAtOpen_(other.modeAtOpen_) {
+      sizeAtOpen_(other.sizeAtOpen_), modeAtOpen_(other.modeAtOpen_), locked_(other.locked_) {
     other.fd_ = -1;
 }
 
@@ -148,6 +155,18 @@ void TFile::ReadExact(std::int64_t offset, void* buffer, std::size_t n) const {
 
 void TFile::WriteExact(std::int64_t offset, const void* buffer, std::size_t n) {
     const auto* in = static_cast<const unsigned char*>(buffer);
+    std::size_t stored = 0;
+    int faultCode = 0;
+    if (Detail::TakeWriteFault(stored, faultCode)) {
+        for (std::size_t done = 0; done < std::min(stored, n);) {
+            ssize_t put = ::pwrite(fd_, in + done, std::min(stored, n) - done, static_cast<off_t>(offset + done));
+            if (put <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(put);
+        }
+        throw EFileError(faultCode, path_, "Cannot write");
+    }
     std::size_t done = 0;
     while (done < n) {
         ssize_t put = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
@@ -209,6 +228,36 @@ void TFile::Truncate(std::int64_t size) {
     }
 }
 
+void TFile::Lock(std::chrono::milliseconds wait) {
+    if (locked_) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::chrono::milliseconds pause(1);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        if (code == EINTR) {
+            continue;
+        }
+        if (code != EWOULDBLOCK) {
+            // Some network and user-space file systems have no locks: there the write goes on
+            // unlocked, as any other program's does.
+            if (code == ENOLCK || code == EOPNOTSUPP || code == ENOSYS || code == EINVAL) {
+                return;
+            }
+            Fail("Cannot lock");
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            throw EFileError(kLockBusyCode, path_, "Cannot lock");
+        }
+        // A lock is held for a few system calls: short pauses first, then at most 50 ms.
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+    locked_ = true;
+}
+
 void TFile::Close() {
     int fd = fd_;
     fd_ = -1;
@@ -261,6 +310,20 @@ bool ClearReadOnlyAttribute(const std::string& path) noexcept {
         return false;
     }
     return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+bool CanClearReadOnlyAttribute(const std::string& path) noexcept {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    // Changing the mode is the owner's right, and root's.
+    const uid_t user = ::geteuid();
+    if (user != 0 && user != st.st_uid) {
+        return false;
+    }
+    struct statvfs fs {};
+    return ::statvfs(path.c_str(), &fs) != 0 || (fs.f_flag & ST_RDONLY) == 0;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,9 +41,17 @@ inline constexpr int kEndOfFileCode = ENODATA;
 inline constexpr int kNotRegularFileCode = 124;  // EMEDIUMTYPE on Linux
 #endif
 
+// The code carried by a writers' lock that another writer kept past the wait (TFile::Lock);
+// its message says "another writer kept it locked".
+#ifdef _WIN32
+inline constexpr int kLockBusyCode = 33;  // ERROR_LOCK_VIOLATION
+#else
+inline constexpr int kLockBusyCode = EWOULDBLOCK;
+#endif
+
 // An open existing regular file. Opening never creates a file and never blocks; other
-// programs may read and write the file meanwhile (no locks are taken). The destructor
-// closes it on every path.
+// programs may read and write the file meanwhile (Lock holds back only other takers of the
+// writers' lock). The destructor closes it on every path.
 class TFile {
 public:
     enum class Access { Read, ReadWrite };
@@ -83,6 +92,13 @@ public:
     // Closes now and reports a failing close; the destructor closes silently otherwise.
     void Close();
 
+    // Takes the writers' lock of the file for this handle, until it is closed: an advisory
+    // lock (flock on Linux; LockFileEx on Windows, on one byte far past any file's end, so
+    // readers are never refused) that only other takers of it wait for. Waits up to wait
+    // while another handle holds it, then raises kLockBusyCode naming the file. On a file
+    // system without locks the write goes on unlocked.
+    void Lock(std::chrono::milliseconds wait);
+
 private:
     [[noreturn]] void Fail(const char* what) const;
     void Reserve(std::int64_t offset, std::size_t n);
@@ -95,7 +111,14 @@ private:
 #endif
     std::int64_t sizeAtOpen_ = 0;
     unsigned modeAtOpen_ = 0;
+    bool locked_ = false;
 };
+
+// A seam for tests of failing devices: each of the next writes writes through TFile (an
+// append's included) stores at most its first stored bytes and then fails with the system's
+// error code (EIO, ERROR_CRC, ...), as a device that takes part of a write and then reports
+// an error. The program never sets it; 0 writes ends it.
+void FailNextWrites(int writes, std::size_t stored, int code) noexcept;
 
 // Writes text as folder/name: into a temporary file of that folder, then renamed over the
 // old one, so a reader sees the old or the new file, never half of one. Creates the folder
@@ -127,5 +150,9 @@ bool WriteFileTimes(const std::string& path, const TFileTimes& times) noexcept;
 // Clears the read-only attribute (chmod u+w), keeping every other permission bit. Regular
 // files only: false for a folder, a device, a FIFO, or no file.
 bool ClearReadOnlyAttribute(const std::string& path) noexcept;
+// Whether ClearReadOnlyAttribute would be allowed, found without changing anything: a regular
+// file whose attributes this user may change (its owner, or root, on a file system mounted
+// for writing; on Windows one that opens for writing its attributes).
+bool CanClearReadOnlyAttribute(const std::string& path) noexcept;
 
 }  // namespace Platform

@@ -8,15 +8,15 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "main_fixture.h"
 #include "ui/qt/Application.h"
-#include "ui/qt/QtDesktop.h"
 #include "ui/qt/MainForm.h"
+#include "ui/qt/QtDesktop.h"
 
 namespace {
 
@@ -35,20 +35,6 @@ public:
     }
 };
 
-QByteArray MakeFile(int i) {
-    QByteArray frame(417, '\0');
-    frame[0] = char(0xFF);
-    frame[1] = char(0xFB);
-    frame[2] = char(0x90);
-    QByteArray data = frame.repeated(4);
-    QByteArray tag(128, '\0');
-    tag.replace(0, 3, "TAG");
-    const QByteArray title = "Song " + QByteArray::number(i);
-    tag.replace(3, int(title.size()), title);
-    tag[127] = char(17);
-    return data + tag;
-}
-
 double Ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 double Median(std::vector<double> v) {
@@ -66,23 +52,22 @@ int main(int argc, char** argv) {
             files = QByteArray(argv[i + 1]).toInt();
         }
     }
-    QTemporaryDir work;
-    const QString home = work.path() + "/home";
-    const QString music = home + "/music";
-    QDir().mkpath(music);
-    QDir().mkpath(work.path() + "/config");
-    QDir().mkpath(work.path() + "/data");
-    qputenv("HOME", home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (work.path() + "/config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (work.path() + "/data").toLocal8Bit());
+    // A private home, music folder and settings store, as each window test has.
+    MainTest::TSandbox sandbox;
+    const QString& music = sandbox.music;
+    MainTest::TagBytes tag;
+    tag.genre = 17;
+    constexpr int kFrames = 4;
     for (int i = 0; i < files; ++i) {
-        QFile f(music + QString("/Artist %1 - Song %2.mp3").arg(i % 97).arg(i));
-        if (!f.open(QIODevice::WriteOnly) || f.write(MakeFile(i)) < 0) {
-            std::fprintf(stderr, "cannot write the test files\n");
-            return 1;
-        }
+        tag.title = "Song " + QByteArray::number(i);
+        sandbox.Mp3(QString("Artist %1 - Song %2.mp3").arg(i % 97).arg(i), &tag, kFrames);
     }
-    std::printf("folder: %d MP3 files of %d bytes\n", files, int(MakeFile(0).size()));
+    if (QDir(music).entryList({"*.mp3"}, QDir::Files).size() != files) {
+        std::fprintf(stderr, "cannot write the test files\n");
+        return 1;
+    }
+    std::printf("folder: %d MP3 files of %d bytes\n", files,
+                int(MainTest::Frames(kFrames).size() + MainTest::Tag(tag).size()));
 
     TYesDialogs dialogs;
     app.SetDialogs(&dialogs);

@@ -4,9 +4,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/FolderSearch.h"
+#include "platform/WriteFault.h"
 #include "platform/win/Wide.h"
 
 namespace Platform {
@@ -22,11 +25,27 @@ std::string ErrorText(int code) {
     case kEndOfFileCode: return "read past the end of the file";
     case kFolderCode: return "Is a directory";
     case kNoDiskFileCode: return "Not a regular file";
+    case kLockBusyCode: return "another writer kept it locked";
     default: return Win::SystemMessage(static_cast<unsigned long>(code));
     }
 }
 
 HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
+
+// The writers' lock is the byte at 2^62. Windows' locks are mandatory for the bytes they
+// cover, so it lies far past the end of any file: reads and writes of other handles, other
+// programs' included, never meet it; only other takers of the lock do.
+OVERLAPPED LockPlace() {
+    OVERLAPPED place{};
+    place.Offset = 0;
+    place.OffsetHigh = 0x40000000u;
+    return place;
+}
+
+void Unlock(HANDLE handle) {
+    OVERLAPPED place = LockPlace();
+    ::UnlockFileEx(handle, 0, 1, 0, &place);
+}
 
 // The permission bits that stand for the attributes: everyone reads, the owner writes unless
 // the file is read-only.
@@ -85,12 +104,16 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
 
 TFile::TFile(TFile&& other) noexcept
     : path_(std::move(other.path_)), handle_(other.handle_), sizeAtOpen_(other.sizeAtOpen_),
-      modeAtOpen_(other.modeAtOpen_) {
+      modeAtOpen_(other.modeAtOpen_), locked_(other.locked_) {
     other.handle_ = nullptr;
 }
 
 TFile::~TFile() {
     if (handle_ != nullptr) {
+        // Windows lets go of a closed handle's locks only some time later.
+        if (locked_) {
+            Unlock(AsHandle(handle_));
+        }
         ::CloseHandle(AsHandle(handle_));
     }
 }
@@ -164,6 +187,13 @@ void TFile::WriteExact(std::int64_t offset, const void* buffer, std::size_t n) {
     if (!Seek(AsHandle(handle_), offset)) {
         Fail("Cannot write");
     }
+    std::size_t stored = 0;
+    int faultCode = 0;
+    if (Detail::TakeWriteFault(stored, faultCode)) {
+        DWORD put = 0;
+        ::WriteFile(AsHandle(handle_), in, static_cast<DWORD>(std::min({stored, n, kPiece})), &put, nullptr);
+        throw EFileError(faultCode, path_, "Cannot write");
+    }
     std::size_t done = 0;
     while (done < n) {
         DWORD put = 0;
@@ -210,9 +240,43 @@ void TFile::Truncate(std::int64_t size) {
     }
 }
 
+void TFile::Lock(std::chrono::milliseconds wait) {
+    if (locked_) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::chrono::milliseconds pause(1);
+    for (;;) {
+        OVERLAPPED place = LockPlace();
+        if (::LockFileEx(AsHandle(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) {
+            break;
+        }
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) {
+            // Some network file systems have no locks: there the write goes on unlocked, as
+            // any other program's does.
+            if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) {
+                return;
+            }
+            Fail("Cannot lock");
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            throw EFileError(kLockBusyCode, path_, "Cannot lock");
+        }
+        // A lock is held for a few system calls: short pauses first, then at most 50 ms.
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+    locked_ = true;
+}
+
 void TFile::Close() {
     HANDLE handle = AsHandle(handle_);
     handle_ = nullptr;
+    if (handle != nullptr && locked_) {
+        Unlock(handle);
+    }
     if (handle != nullptr && !::CloseHandle(handle)) {
         Fail("Cannot close");
     }
@@ -232,6 +296,25 @@ std::optional<bool> ReadOnlyAttribute(const std::string& path) noexcept {
         return std::nullopt;
     }
     return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool CanClearReadOnlyAttribute(const std::string& path) noexcept {
+    const std::wstring wide = Win::WidePath(path);
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    constexpr DWORD kNoFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+    if (path.empty() || attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNoFile) != 0) {
+        return false;
+    }
+    // The right to write the attributes is what SetFileAttributesW needs; asking for it
+    // changes nothing.
+    HANDLE handle = ::CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    ::CloseHandle(handle);
+    return true;
 }
 
 namespace {

@@ -1,7 +1,9 @@
-// The file layer: errors carry the system's code and name the file; files are never created.
+// The file layer: errors carry the system's code and name the file; files are never created;
+// the writers' lock.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include "TestUtil.h"
@@ -87,4 +89,35 @@ TEST(PlatformFile, Attributes) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                   std::filesystem::perms::group_read);
 #endif
+}
+
+// The writers' lock holds back only other takers of it: readers and writers without it go on
+// (on Windows, whose locks are mandatory, too), a second taker waits and then gets the error
+// that names the file, and closing the holder lets the next one in.
+TEST(PlatformFile, WritersLockHoldsBackOnlyOtherTakers) {
+    using namespace std::chrono_literals;
+    TestUtil::TempDir dir;
+    std::string path = dir.File("f");
+    TestUtil::WriteFile(path, TestUtil::TextBytes("0123456789"));
+    TFile holder(path, TFile::Access::ReadWrite);
+    holder.Lock(0ms);
+
+    TFile other(path, TFile::Access::ReadWrite);
+    char buffer[3] = {};
+    other.ReadExact(7, buffer, 3);
+    EXPECT_EQ(std::string(buffer, 3), "789");
+    other.WriteExact(0, "x", 1);
+    try {
+        other.Lock(100ms);
+        ADD_FAILURE() << "took a lock that another handle holds";
+    } catch (const EFileError& error) {
+        EXPECT_EQ(error.Code(), Platform::kLockBusyCode);
+        EXPECT_EQ(error.Path(), path);
+        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        EXPECT_NE(error.Reason().find("another writer kept it locked"), std::string::npos) << error.Reason();
+    }
+    holder.Close();
+    other.Lock(0ms);
+    other.Close();
+    EXPECT_EQ(TestUtil::ReadFile(path), TestUtil::TextBytes("x123456789"));
 }

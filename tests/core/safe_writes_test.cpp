@@ -3,6 +3,7 @@
 // was. Every case checks the bytes afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -296,3 +297,76 @@ TEST(FailedAppend, FullExt2WithoutReservationLeavesTheFileAsItWas) {
 }
 
 #endif  // _WIN32
+
+// A device that stores part of a write and then fails (the file layer's seam): an overwrite
+// in place writes the old block back and says so, an append is cut back; either way the
+// file keeps its old bytes. When the put-back fails too, the error says the tag may be
+// damaged. Both systems run the same code.
+namespace {
+
+#ifdef _WIN32
+constexpr int kDeviceError = 23;  // ERROR_CRC
+#else
+constexpr int kDeviceError = EIO;
+#endif
+
+TTagData FullTag(const std::string& title, const std::string& artist, const std::string& album) {
+    TTagData tag;
+    tag.Title = title;
+    tag.Artist = artist;
+    tag.Album = album;
+    return tag;
+}
+
+// Turns the seam off again however a case ends.
+struct TFaultOff {
+    ~TFaultOff() { Platform::FailNextWrites(0, 0, 0); }
+};
+
+}  // namespace
+
+TEST(FailedWrite, PartOfTheBlockStoredThenAnErrorLeavesTheOldBytesAndSaysSo) {
+    const TTagData newTag = FullTag("New title", "New artist", "New album");
+    struct Case {
+        const char* label;
+        bool tagged;      // overwrite in place, else append
+        int failures;     // writes that fail: the new block's, then the put-back's
+        const char* says;
+        bool untouched;   // the file keeps every old byte
+    } cases[] = {
+        {"overwrite fails, old block back", true, 1, "Cannot write (the old tag is back)", true},
+        {"overwrite and put-back fail", true, 2, "Cannot write (the tag may be damaged)", false},
+        {"append fails, cut back", false, 1, "Cannot write \"", true},
+    };
+    const TOperation routines[] = {
+        {"WriteTag", [&](const std::string& p) { WriteTag(newTag, p, false); }},
+        {"UpdateTag", [&](const std::string& p) { UpdateTag(p, false, [&](const TTagData&) { return newTag; }); }},
+    };
+    TestUtil::TempDir dir;
+    for (const Case& c : cases) {
+        for (const TOperation& routine : routines) {
+            const std::string label = std::string(c.label) + ", " + routine.name;
+            const std::string path = dir.File("a.mp3");
+            TestUtil::WriteFile(path, TestUtil::Bytes(700, 0x55));
+            if (c.tagged) {
+                WriteTag(FullTag("Old title", "Old artist", "Old album"), path, false);
+            }
+            const TestUtil::Bytes before = TestUtil::ReadFile(path);
+            TOutcome outcome;
+            {
+                TFaultOff off;
+                Platform::FailNextWrites(c.failures, 61, kDeviceError);
+                outcome = Outcome([&] { routine.run(path); });
+            }
+            EXPECT_EQ(outcome.code, kDeviceError) << label << ": " << outcome.message;
+            EXPECT_NE(outcome.message.find(c.says), std::string::npos) << label << ": " << outcome.message;
+            EXPECT_NE(outcome.message.find(path), std::string::npos) << label << ": " << outcome.message;
+            const TestUtil::Bytes after = TestUtil::ReadFile(path);
+            ASSERT_EQ(after.size(), before.size()) << label;
+            EXPECT_TRUE(std::equal(before.begin(), before.begin() + 700, after.begin())) << label << ": audio changed";
+            if (c.untouched) {
+                EXPECT_TRUE(after == before) << label;
+            }
+        }
+    }
+}

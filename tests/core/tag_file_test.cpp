@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 #include <functional>
+#include <future>
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -286,6 +288,116 @@ TEST(RemoveTag, Outcomes) {
 
     EXPECT_EQ(ErrorCode([&] { RemoveTag(dir.File("missing.mp3"), true); }), kNotFound);
 }
+
+// Another Tagvane writer holds the writers' lock of the file and changes it meanwhile; each
+// writing routine has opened the file (and seen its size) before that. It must wait for the
+// lock, and then work on the file as the other writer left it: with the size seen at the
+// open it would read past the end, merge into a tag that is gone, or cut a block too many.
+TEST(WriterLock, EveryWriteWaitsAndThenSeesTheFileAsTheHolderLeftIt) {
+    using Platform::TFile;
+    const Bytes audio = Audio(700);
+    const auto cutBlock = [](TFile& file) { file.Truncate(file.Size() - kTagSize); };
+    const auto addBlock = [](const std::string& title) {
+        return [title](TFile& file) {
+            const Bytes block = Block("TAG", title);
+            file.AppendAt(file.Size(), block.data(), block.size());
+        };
+    };
+    const auto setArtist = [](const std::string& p) {
+        UpdateTag(p, false, [](const TTagData& existing) {
+            TTagData tag = existing;
+            tag.Artist = "artist";
+            return tag;
+        });
+    };
+    struct Case {
+        const char* name;
+        Bytes before;
+        std::function<void(TFile&)> meanwhile;
+        std::function<void(const std::string&)> run;
+        std::size_t size;   // afterwards
+        const char* title;  // afterwards
+        const char* artist;
+    } cases[] = {
+        {"WriteTag, block cut off meanwhile", Concat(audio, Block("TAG", "old")), cutBlock,
+         [](const std::string& p) { WriteTag(Tag("new"), p, false); }, 700 + kTagSize, "new", ""},
+        {"UpdateTag, block added meanwhile", audio, addBlock("other"), setArtist, 700 + kTagSize, "other", "artist"},
+        {"UpdateTag, block cut off meanwhile", Concat(audio, Block("TAG", "old")), cutBlock, setArtist,
+         700 + kTagSize, "", "artist"},
+        {"RemoveTag, a second block added meanwhile", Concat(audio, Block("TAG", "one")), addBlock("two"),
+         [](const std::string& p) { RemoveTag(p, false); }, 700 + kTagSize, "one", ""},
+        {"RemoveTag, block cut off meanwhile", Concat(audio, Block("TAG", "old")), cutBlock,
+         [](const std::string& p) { EXPECT_FALSE(RemoveTag(p, false)); }, 700, "", ""},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.File("a.mp3");
+        WriteFile(path, c.before);
+        TFile holder(path, TFile::Access::ReadWrite);
+        holder.Lock(std::chrono::milliseconds(0));
+        std::future<std::string> done = std::async(std::launch::async, [&]() -> std::string {
+            try {
+                c.run(path);
+            } catch (const std::exception& error) {
+                return error.what();
+            }
+            return "";
+        });
+        EXPECT_EQ(done.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+            << c.name << ": did not wait for the lock";
+        c.meanwhile(holder);
+        holder.Close();
+        EXPECT_EQ(done.get(), "") << c.name;
+        const Bytes after = ReadFile(path);
+        EXPECT_EQ(after.size(), c.size) << c.name;
+        if (after.size() != c.size) {
+            continue;
+        }
+        EXPECT_TRUE(std::equal(audio.begin(), audio.end(), after.begin())) << c.name << ": audio changed";
+        const TTagData tag = Read(path);
+        EXPECT_EQ(tag.Present, c.size > 700) << c.name;
+        EXPECT_EQ(std::string(tag.Title), c.title) << c.name;
+        EXPECT_EQ(std::string(tag.Artist), c.artist) << c.name;
+    }
+}
+
+TEST(CanMakeWritable, TellsWithoutChangingAnything) {
+    TempDir dir;
+    EXPECT_FALSE(CanMakeWritable(dir.File("missing")));
+    EXPECT_FALSE(CanMakeWritable(""));
+    std::string path = dir.File("a.mp3");
+    WriteFile(path, Audio(10));
+    EXPECT_TRUE(CanMakeWritable(path));
+    MakeReadOnly(path);
+    EXPECT_TRUE(CanMakeWritable(path));  // its owner may clear the attribute
+    EXPECT_TRUE(IsReadOnly(path));
+}
+
+#ifndef _WIN32
+// Linux rule: only the owner (and root) may change a file's mode, so another user's
+// read-only file cannot be made writable, while another user's writable file is writable.
+TEST(CanMakeWritable, AnotherOwnersReadOnlyFileCannot) {
+    TempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);  // the way to the files is open to others
+    const std::string readOnly = dir.File("ro.mp3");
+    const std::string writable = dir.File("rw.mp3");
+    WriteFile(readOnly, Audio(10));
+    WriteFile(writable, Audio(10));
+    ::chmod(readOnly.c_str(), 0444);
+    ::chmod(writable.c_str(), 0666);
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs files of another owner: run as root";
+    }
+    int result = TestUtil::WithoutRoot([&] {
+        return !CanMakeWritable(readOnly) && CanMakeWritable(writable) ? 0 : 1;
+    });
+    if (result == TestUtil::kNoSwitch) {
+        GTEST_SKIP() << "cannot switch to the user nobody";
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(IsReadOnly(readOnly));
+}
+#endif
 
 TEST(EnsureWritable, Outcomes) {
     TempDir dir;

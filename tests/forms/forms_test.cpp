@@ -2,11 +2,15 @@
 // bytes they leave in the files and the settings they store.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
+#include <unistd.h>
 
 #include "FormsRig.h"
 #include "UserTask.h"
 #include "analysis/MP3Tools.h"
+#include "platform/File.h"
 
 using namespace FormsTest;
 
@@ -161,6 +165,103 @@ TEST(FormsEdit, RemoveTagAnsweredYesCutsTheBlock) {
     EXPECT_EQ(p.c.Edit1.Text(), "a");  // reloaded: the name stands in for the song
 }
 
+// The permission bits of a file (a link's target).
+std::filesystem::perms ModeOf(const std::string& path) { return std::filesystem::status(path).permissions(); }
+
+// Showing a read-only file changes nothing in it, also when a link in the folder leads to it
+// from elsewhere; Save and Remove are offered, since its owner may clear the attribute. Only
+// a save or a removal clears it; a save declined when leaving the file does not.
+TEST(FormsReadOnly, ViewingKeepsTheModeAndOnlyASaveOrARemovalClearsIt) {
+    using std::filesystem::perms;
+    const perms readOnly = perms::owner_read | perms::group_read;
+    enum class Reach { Argument, Click, Link };
+    enum class Then { Nothing, DeclineOnLeaving, Save, Remove };
+    struct Case {
+        const char* name;
+        Reach reach;
+        Then then;
+        bool cleared;
+    } cases[] = {
+        {"named on the command line", Reach::Argument, Then::Nothing, false},
+        {"clicked in the list", Reach::Click, Then::Nothing, false},
+        {"a link to a file elsewhere", Reach::Link, Then::Nothing, false},
+        {"edited, save declined on leaving", Reach::Click, Then::DeclineOnLeaving, false},
+        {"edited and saved", Reach::Click, Then::Save, true},
+        {"a link's target, edited and saved", Reach::Link, Then::Save, true},
+        {"a link's target, tag removed", Reach::Link, Then::Remove, true},
+    };
+    for (const Case& c : cases) {
+        TProgram p;
+        const auto other = Mp3(p.sandbox.music + "other.mp3", &kTagged);
+        const std::string song = p.sandbox.music + "song.mp3";
+        std::string target = song;
+        if (c.reach == Reach::Link) {
+            std::filesystem::create_directories(p.sandbox.dir.File("outside"));
+            target = Mp3(p.sandbox.dir.File("outside/ro-target"), &kTagged);
+            std::filesystem::create_symlink("../../outside/ro-target", song);
+        } else {
+            Mp3(song, &kTagged);
+        }
+        std::filesystem::permissions(target, readOnly);
+        const auto before = TestUtil::ReadFile(target);
+        p.Start({c.reach == Reach::Argument ? song : other});
+        if (c.reach != Reach::Argument) {
+            p.ClickEntry("song.mp3");
+        }
+        EXPECT_EQ(p.c.StatusBar1.PanelText(1), "song.mp3") << c.name;
+        EXPECT_TRUE(p.c.Button2.Enabled()) << c.name;
+        EXPECT_TRUE(p.c.Button3.Enabled()) << c.name;
+        EXPECT_EQ(ModeOf(target), readOnly) << c.name;
+        switch (c.then) {
+        case Then::Nothing:
+            break;
+        case Then::DeclineOnLeaving:
+            p.c.Edit1.Type("New");
+            p.ClickEntry("other.mp3");  // "ID3-Tag changed! Save?" answered No
+            EXPECT_EQ(p.dialogs.Shown("confirm: ID3-Tag changed! Save?").size(), 1u) << c.name;
+            break;
+        case Then::Save:
+            p.c.Edit1.Type("New");
+            p.c.Button2.Click();
+            EXPECT_EQ(TitleOf(TagOf(target)), "New") << c.name;
+            break;
+        case Then::Remove:
+            p.dialogs.answers = {true};
+            p.c.Button3.Click();
+            EXPECT_EQ(TagOf(target), "") << c.name;
+            break;
+        }
+        EXPECT_TRUE(p.dialogs.Shown("error:").empty()) << c.name;
+        EXPECT_EQ(ModeOf(target), c.cleared ? readOnly | perms::owner_write : readOnly) << c.name;
+        if (!c.cleared) {
+            EXPECT_EQ(TestUtil::ReadFile(target), before) << c.name;
+        }
+        EXPECT_EQ(std::filesystem::is_symlink(song), c.reach == Reach::Link) << c.name;
+    }
+}
+
+// Another owner's read-only file cannot be made writable by this user: Save and Remove stay
+// disabled, and the file keeps its mode.
+TEST(FormsReadOnly, AnotherOwnersReadOnlyFileOffersNoSave) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs a file of another owner: run as root";
+    }
+    TestUtil::TempDir dir;
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));  // open to others on the way
+    const auto path = Mp3(dir.File("theirs.mp3"), &kTagged);
+    std::filesystem::permissions(path, std::filesystem::perms(0444));
+    const int result = TestUtil::WithoutRoot([&] {
+        TProgram p;
+        p.Start({path});
+        return p.c.Edit1.Text() == "Morning" && !p.c.Button2.Enabled() && !p.c.Button3.Enabled() ? 0 : 1;
+    });
+    if (result == TestUtil::kNoSwitch) {
+        GTEST_SKIP() << "cannot switch to the user nobody";
+    }
+    EXPECT_EQ(result, 0) << "Save or Remove enabled, or the tag not shown";
+    EXPECT_EQ(ModeOf(path), std::filesystem::perms(0444));
+}
+
 TEST(FormsNav, StepsWithTheArrowsAndUp) {
     TProgram p;
     Mp3(p.sandbox.music + "1.mp3");
@@ -226,6 +327,34 @@ TEST(FormsBatch, SaveWithEmptyFieldsKeepsEachFilesValues) {
     EXPECT_EQ(ArtistOf(TagOf(b)), "X");
     EXPECT_EQ(TitleOf(TagOf(b)), "");
     EXPECT_EQ(p.w().CheckedCount, 0);
+}
+
+// The batch save reads and writes each file under its writers' lock: a file whose lock
+// another writer keeps ends the batch there with the error naming it; the files before it
+// are written, it and the ones after it keep their bytes, and the checks stay.
+TEST(FormsBatch, AFileLockedByAnotherWriterEndsTheBatchThere) {
+    TProgram p;
+    const auto a = Mp3(p.sandbox.music + "a.mp3", &kTagged);
+    const auto b = Mp3(p.sandbox.music + "b.mp3", &kTagged);
+    const auto c = Mp3(p.sandbox.music + "c.mp3", &kTagged);
+    const auto bBefore = TestUtil::ReadFile(b);
+    const auto cBefore = TestUtil::ReadFile(c);
+    p.Start({a});
+    p.c.Button8.Click();  // Select: all checked
+    p.c.Edit2.Type("X");
+    Platform::TFile holder(b, Platform::TFile::Access::ReadWrite);
+    holder.Lock(std::chrono::milliseconds(0));
+    p.dialogs.answers = {true};
+    p.c.Button2.Click();
+    const auto errors = p.dialogs.Shown("error: ");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(b), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("another writer kept it locked"), std::string::npos) << errors[0];
+    EXPECT_EQ(ArtistOf(TagOf(a)), "X");
+    EXPECT_EQ(TestUtil::ReadFile(b), bBefore);
+    EXPECT_EQ(TestUtil::ReadFile(c), cBefore);
+    EXPECT_EQ(p.w().CheckedCount, 3);
+    EXPECT_TRUE(p.w().TagChanged);
 }
 
 TEST(FormsBatch, CancelStopsBeforeTheNextFile) {

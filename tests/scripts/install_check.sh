@@ -5,6 +5,8 @@
 #   - the AppStream metainfo passes appstreamcli validate, and the installed tree passes
 #     validate-tree (which also looks for the launcher the metainfo names);
 #   - both manual pages render without a groff warning and hold the sections users look for;
+#   - the metainfo and the manual pages, made from their templates in the build folder, name
+#     the project's version and one release day, and keep no placeholder;
 #   - cmake --install into a temporary prefix holds every file, and nothing outside it.
 # Usage: install_check.sh BUILD_DIR SOURCE_DIR. Exits 77 when a tool it needs is missing.
 # Writes only below a temporary folder; the build folder is left as it was.
@@ -115,7 +117,9 @@ EOF
 validate_desktop "$user_apps/tagvane.desktop" "a per-user entry as the shell-extension option writes it"
 
 # ---- AppStream metainfo --------------------------------------------------------------------
-metainfo="$source_dir/data/$app_id.metainfo.xml"
+# The metainfo and the manual pages are made from templates into the build folder.
+metainfo="$build/data/$app_id.metainfo.xml"
+[ -f "$metainfo" ] || fail "$app_id.metainfo.xml was not made from data/$app_id.metainfo.xml.in"
 if out="$(appstreamcli validate --no-net "$metainfo" 2>&1)"; then
     pass "appstreamcli validate: $app_id.metainfo.xml"
 else
@@ -138,8 +142,8 @@ render_page() {  # FILE WHAT
     fi
 }
 for page in tagvane.1 tagvane-cli.1; do
-    src="$source_dir/man/$page"
-    if [ ! -f "$src" ]; then fail "man/$page is missing"; continue; fi
+    src="$build/man/$page"
+    if [ ! -f "$src" ]; then fail "man/$page was not made from man/$page.in"; continue; fi
     render_page "$src" "man/$page"
     for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" FILES "SEE ALSO"; do
         grep -q "^\.SH \"\{0,1\}$section\"\{0,1\}\$" "$src" || fail "man/$page: no $section section"
@@ -149,20 +153,35 @@ for page in tagvane.1 tagvane-cli.1; do
     grep -q 'applications/tagvane\.desktop' "$src" || fail "man/$page: FILES lacks the desktop entry"
 done
 for status in 0 1 2; do
-    grep -q "^\.B $status\$" "$source_dir/man/tagvane-cli.1" \
+    grep -q "^\.B $status\$" "$build/man/tagvane-cli.1" \
         || fail "man/tagvane-cli.1: EXIT STATUS does not list $status"
 done
 
-# ---- the version that the metadata and the manuals name is the project's -------------------
+# ---- the version and the release day that the metadata and the manuals name are the project's
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)"
+day="$(sed -n 's/^inline constexpr std::string_view kTagvaneReleaseDate = "\(.*\)";$/\1/p' \
+    "$build/generated/Version.h" 2>/dev/null)"
 if [ -n "$version" ]; then
-    grep -q "<release version=\"$version\"" "$metainfo" \
-        || fail "metainfo: no release $version (the project's version)"
+    release="$(grep -o "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo")"
+    [ -n "$release" ] || fail "metainfo: no release $version (the project's version)"
+    release_day="${release##*date=\"}"
+    release_day="${release_day%\"}"
+    # The About dialog's "14 March 2026" and the metainfo's 2026-03-14 are the same day.
+    if [ -n "$day" ] && [ "$(date -u -d "$release_day" '+%-d %B %Y' 2>/dev/null)" != "$day" ]; then
+        fail "metainfo: release day $release_day is not the program's release day $day"
+    fi
     for page in tagvane.1 tagvane-cli.1; do
-        head -1 "$source_dir/man/$page" | grep -q "\"Tagvane $version\"" \
-            || fail "man/$page: the .TH line does not name Tagvane $version"
+        [ -f "$build/man/$page" ] || continue
+        head -1 "$build/man/$page" | grep -q "\"$release_day\" \"Tagvane $version\"" \
+            || fail "man/$page: the .TH line does not name $release_day and Tagvane $version"
     done
 fi
+for made in "$metainfo" "$build/man/tagvane.1" "$build/man/tagvane-cli.1"; do
+    [ -f "$made" ] || continue
+    if grep -q '@[A-Z_]*@' "$made"; then
+        fail "$(basename "$made"): a placeholder was left: $(grep -o '@[A-Z_]*@' "$made" | head -1)"
+    fi
+done
 
 # ---- install into a temporary prefix -------------------------------------------------------
 prefix="$tmp/prefix"
@@ -210,12 +229,12 @@ svg="$prefix/share/icons/hicolor/scalable/apps/tagvane.svg"
 cmp -s "$launcher" "$prefix/share/applications/tagvane.desktop" \
     || fail "the installed launcher differs from data/tagvane.desktop"
 cmp -s "$metainfo" "$prefix/share/metainfo/$app_id.metainfo.xml" \
-    || fail "the installed metainfo differs from its source"
+    || fail "the installed metainfo differs from the one made in the build folder"
 for page in tagvane.1 tagvane-cli.1; do
     installed="$prefix/share/man/man1/$page.gz"
     [ -f "$installed" ] || continue
-    gzip -dc "$installed" | cmp -s - "$source_dir/man/$page" \
-        || fail "the installed $page.gz is not man/$page"
+    gzip -dc "$installed" | cmp -s - "$build/man/$page" \
+        || fail "the installed $page.gz is not the man/$page made in the build folder"
     render_page "$installed" "the installed $page.gz"
 done
 if [ -f "$source_dir/data/readme.htm" ]; then

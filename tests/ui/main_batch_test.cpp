@@ -332,11 +332,17 @@ void MainBatchTest::checkBoxOfAnotherEntrySelectsItFirst() {
     if (!track.isEmpty()) {
         TStarted::Retype(t.w().ComboBox2, track);
     }
+    // The model and the selection model show what changes on screen; the list's own signals
+    // are quiet while the program selects or checks.
     QStringList order;
-    connect(t.w().CheckListBox1, &QListWidget::itemChanged, this,
-            [&](QListWidgetItem* item) { order << "check: " + item->text(); });
-    connect(t.w().CheckListBox1, &QListWidget::currentRowChanged, this,
-            [&](int row) { order << "select: " + t.w().CheckListBox1->item(row)->text(); });
+    connect(t.w().CheckListBox1->model(), &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex& index, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::CheckStateRole)) {
+                    order << "check: " + index.data().toString();
+                }
+            });
+    connect(t.w().CheckListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [&](const QModelIndex& index) { order << "select: " + index.data().toString(); });
     t.s->dialogs.answers = {answer};
     auto* list = t.w().CheckListBox1;
     const QPoint box = list->CheckBoxRect(t.s->Row("b.mp3")).center();

@@ -18,7 +18,7 @@ private slots:
     void leavingChangedFileAsks();
     void autoSaveWritesWithoutAsking();
     void saveWritesFieldsAsTyped();
-    void readOnlyFileIsSaved();
+    void readOnlyFileKeepsItsModeUntilSaved();
     void badTrackTextShowsErrorAndKeepsFile_data();
     void badTrackTextShowsErrorAndKeepsFile();
     void removeTag_data();
@@ -113,18 +113,28 @@ void MainEditTest::saveWritesFieldsAsTyped() {
     QCOMPARE(ReadBytes(a).left(8 * 417), Frames(8));
 }
 
-void MainEditTest::readOnlyFileIsSaved() {
+// Loading a read-only file, and declining to save its edits, leave it read-only; the save
+// clears the attribute and writes.
+void MainEditTest::readOnlyFileKeepsItsModeUntilSaved() {
     TSandbox sandbox;
     const QString a = sandbox.Mp3("a.mp3", &kTagged);
     sandbox.Mp3("b.mp3", &kTagged);
+    const QByteArray before = ReadBytes(a);
     TStarted s({Bytes(sandbox.File("b.mp3"))});
     QFile::setPermissions(a, QFile::ReadOwner);
-    s.ClickEntry("a.mp3");  // loading takes the read-only attribute off
-    QVERIFY(QFile::permissions(a) & QFile::WriteOwner);
-    QFile::setPermissions(a, QFile::ReadOwner);
+    s.ClickEntry("a.mp3");
+    QCOMPARE(Mode(a), QFile::ReadOwner);
+    TStarted::Retype(s.w().Edit1, "New");
+    s.ClickEntry("b.mp3");  // "ID3-Tag changed! Save?" answered No
+    QCOMPARE(s.dialogs.Shown("confirm: ID3-Tag changed! Save?").size(), 1);
+    QCOMPARE(Mode(a), QFile::ReadOwner);
+    QCOMPARE(ReadBytes(a), before);
+
+    s.ClickEntry("a.mp3");
     TStarted::Retype(s.w().Edit1, "New");
     QTest::mouseClick(s.w().Button2, Qt::LeftButton);
     QCOMPARE(TitleOf(TagOf(a)), Field("New", 30));
+    QVERIFY(QFile::permissions(a) & QFile::WriteOwner);
 }
 
 void MainEditTest::badTrackTextShowsErrorAndKeepsFile_data() {

@@ -88,6 +88,12 @@ inline QByteArray TagOf(const QString& path) {
     return data.right(128);
 }
 
+// The file's permission bits (owner, group, others), without the ones Qt works out for the
+// user running the test.
+inline QFile::Permissions Mode(const QString& path) {
+    return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
 inline QByteArray TitleOf(const QByteArray& tag) { return tag.mid(3, 30); }
 inline QByteArray ArtistOf(const QByteArray& tag) { return tag.mid(33, 30); }
 inline QByteArray AlbumOf(const QByteArray& tag) { return tag.mid(63, 30); }

@@ -21,7 +21,8 @@ private slots:
     void startWithoutArgumentListsHome();
     void startWithTaggedFileShowsItsTag_data();
     void startWithTaggedFileShowsItsTag();
-    void startWithReadOnlyFileMakesItWritable();
+    void viewingAReadOnlyFileKeepsItsMode_data();
+    void viewingAReadOnlyFileKeepsItsMode();
     void startWithMissingFileShowsNameFields();
     void infoPanelShowsStreamFacts();
     void enterPressesTheDefaultButton_data();
@@ -222,13 +223,47 @@ void MainStartTest::startWithTaggedFileShowsItsTag() {
     QVERIFY(s.dialogs.Shown("error").isEmpty());
 }
 
-void MainStartTest::startWithReadOnlyFileMakesItWritable() {
+void MainStartTest::viewingAReadOnlyFileKeepsItsMode_data() {
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<bool>("fromCommandLine");
+    QTest::newRow("named on the command line") << false << true;
+    QTest::newRow("chosen in the list") << false << false;
+    QTest::newRow("a link in the folder to a file elsewhere") << true << false;
+}
+
+// Showing a file changes nothing in it: Save and Remove are offered (its owner may clear the
+// attribute), and only the save clears it.
+void MainStartTest::viewingAReadOnlyFileKeepsItsMode() {
+    QFETCH(bool, throughLink);
+    QFETCH(bool, fromCommandLine);
     TSandbox sandbox;
-    const QString path = sandbox.Mp3("ro.mp3");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup);
-    TStarted s({Bytes(path)});
-    QVERIFY(QFile::permissions(path) & QFile::WriteOwner);
+    const QString other = sandbox.Mp3("other.mp3");
+    QString target = sandbox.File("song.mp3");
+    if (throughLink) {
+        QDir().mkpath(sandbox.dir.path() + "/outside");
+        target = sandbox.dir.path() + "/outside/ro-target";
+        WriteBytes(target, Frames(8));
+        QVERIFY(QFile::link("../../outside/ro-target", sandbox.File("song.mp3")));
+    } else {
+        sandbox.Mp3("song.mp3");
+    }
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::ReadGroup;
+    QFile::setPermissions(target, mode);
+    TStarted s({Bytes(fromCommandLine ? sandbox.File("song.mp3") : other)});
+    if (!fromCommandLine) {
+        s.ClickEntry("song.mp3");
+    }
+    QCOMPARE(s.w().StatusText(1), QString("song.mp3"));
+    QCOMPARE(Mode(target), mode);
     QVERIFY(s.w().Button2->isEnabled());
+    QVERIFY(s.w().Button3->isEnabled());
+
+    TStarted::Retype(s.w().Edit1, "New");
+    QTest::mouseClick(s.w().Button2, Qt::LeftButton);
+    QVERIFY(s.dialogs.Shown("error").isEmpty());
+    QCOMPARE(TitleOf(TagOf(target)), Field("New", 30));
+    QVERIFY(QFile::permissions(target) & QFile::WriteOwner);
+    QCOMPARE(QFileInfo(sandbox.File("song.mp3")).isSymLink(), throughLink);
 }
 
 void MainStartTest::startWithMissingFileShowsNameFields() {

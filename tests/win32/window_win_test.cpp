@@ -4,6 +4,7 @@
 // questions are answered by scripted dialogs; the progress window of a batch is the real one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <memory>
@@ -214,6 +215,26 @@ TEST_F(Win32Window, StartsOnAFileEditsAndSaves) {
     const Bytes data = TestUtil::ReadFile(a);
     EXPECT_EQ(data[data.size() - 2], 7);  // the track byte
     EXPECT_FALSE(p.main->Form().TagChanged);
+}
+
+// Showing a read-only file changes nothing in it; Save and Remove are offered, and only the
+// save takes the read-only attribute off, as on Linux.
+TEST_F(Win32Window, ViewingAReadOnlyFileKeepsItsAttributeUntilSaved) {
+    TWinProgram p;
+    const auto a = p.Mp3("a.mp3", "Morning");
+    TestUtil::MakeReadOnly(a);
+    const auto readOnly = [&] {
+        return (GetFileAttributesW(TestUtil::PathOf(a).c_str()) & FILE_ATTRIBUTE_READONLY) != 0;
+    };
+    p.Start({a});
+    EXPECT_EQ(p.Text("Edit1"), "Morning");
+    EXPECT_TRUE(readOnly());
+    EXPECT_TRUE(p.Enabled("Button2"));
+    EXPECT_TRUE(p.Enabled("Button3"));
+    p.Type("Edit1", "Evening");
+    p.Click("Button2");
+    EXPECT_EQ(TagField(a, 3), "Evening");
+    EXPECT_FALSE(readOnly());
 }
 
 TEST_F(Win32Window, ArrowKeyStepAsksAboutAChangedTag) {
@@ -589,6 +610,170 @@ TEST_F(Win32Window, AFileHeldWithoutSharingShowsTheErrorBox) {
     EXPECT_EQ(p.dialogs.Shown("error:").size(), 1u);
     EXPECT_EQ(p.Text("Edit1"), "");
     EXPECT_EQ(p.ListCount(), 0);  // the start step ended at the error
+}
+
+// A file tagged with a title, a track and a genre byte.
+std::string TaggedMp3(TWinProgram& p, const std::string& name, const std::string& title, int track,
+                      int genre) {
+    Bytes data = Mp3Bytes(title);
+    data[data.size() - 3] = 0;
+    data[data.size() - 2] = static_cast<unsigned char>(track);
+    data[data.size() - 1] = static_cast<unsigned char>(genre);
+    TestUtil::WriteFile(p.music + name, data);
+    return p.music + name;
+}
+
+HWND EditPart(HWND combo) {
+    COMBOBOXINFO parts{};
+    parts.cbSize = sizeof(parts);
+    GetComboBoxInfo(combo, &parts);
+    return parts.hwndItem;
+}
+
+std::string EntryText(HWND combo, int index) {
+    wchar_t text[256] = {};
+    if (SendMessageW(combo, CB_GETLBTEXTLEN, WPARAM(index), 0) >= 256) {
+        return {};
+    }
+    SendMessageW(combo, CB_GETLBTEXT, WPARAM(index), LPARAM(text));
+    return Win32::Utf8(text);
+}
+
+TEST_F(Win32Window, BoxesStepFromTheShownValueAndTheWheelNeedsTheFocus) {
+    enum TInput { Down, Up, WheelDown, WheelUp };
+    struct TCase {
+        const char* box;
+        TInput input;
+        bool focused;
+        int step;  // 0: nothing changes
+    };
+    const TCase cases[] = {
+        {"ComboBox1", Down, true, +1},       {"ComboBox1", Up, true, -1},
+        {"ComboBox1", WheelDown, true, +1},  {"ComboBox1", WheelUp, true, -1},
+        {"ComboBox1", WheelDown, false, 0},  {"ComboBox1", WheelUp, false, 0},
+        {"ComboBox2", Down, true, +1},       {"ComboBox2", Up, true, -1},
+        {"ComboBox2", WheelDown, true, +1},  {"ComboBox2", WheelUp, true, -1},
+        {"ComboBox2", WheelDown, false, 0},  {"ComboBox2", WheelUp, false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " input " + std::to_string(c.input) +
+                     (c.focused ? " focused" : " no focus"));
+        ResetSettings();
+        TWinProgram p;
+        const auto a = TaggedMp3(p, "a.mp3", "One", 4, 13);  // Pop
+        const auto b = TaggedMp3(p, "b.mp3", "Two", 7, 17);  // Rock
+        p.Start({a});
+        p.Select("b.mp3");  // a load: the boxes show b's values
+        const HWND box = p.H(c.box);
+        const std::string shown = std::string(c.box) == "ComboBox1" ? "Rock" : "7";
+        ASSERT_EQ(p.Text(c.box), shown);
+        const auto at = int(SendMessageW(box, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(Win32::Wide(shown).c_str())));
+        ASSERT_GE(at, 1);
+        const std::string expected = EntryText(box, at + c.step);
+        SetFocus(c.focused ? box : p.H("CheckListBox1"));
+        p.Pump();
+        const HWND edit = EditPart(box);
+        if (c.input == Down || c.input == Up) {
+            p.Press(edit, c.input == Down ? VK_DOWN : VK_UP);
+        } else {
+            RECT r{};
+            GetWindowRect(edit, &r);
+            SendMessageW(edit, WM_MOUSEWHEEL, MAKEWPARAM(0, c.input == WheelDown ? -WHEEL_DELTA : WHEEL_DELTA),
+                         MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+            p.Pump();
+        }
+        EXPECT_EQ(p.Text(c.box), expected);
+        EXPECT_EQ(p.main->Form().TagChanged, c.step != 0);
+        if (c.step != 0) {
+            p.Click("Button2");
+            const Bytes data = TestUtil::ReadFile(b);
+            if (std::string(c.box) == "ComboBox2") {
+                EXPECT_EQ(int(data[data.size() - 2]), 7 + c.step);
+            }
+            p.Select("a.mp3");
+            p.Select("b.mp3");
+            EXPECT_EQ(p.Text(c.box), expected);  // read back from the file
+        }
+    }
+}
+
+TEST_F(Win32Window, TheWheelOverTheFolderBoxWithoutFocusOpensNothing) {
+    TWinProgram p;
+    std::filesystem::create_directories(TestUtil::PathOf(p.music + "sub"));
+    const auto a = p.Mp3("a.mp3", "One");
+    p.Start({a});
+    SetFocus(p.H("CheckListBox1"));
+    const HWND edit = EditPart(p.H("ComboBox3"));
+    for (int i = 0; i < 2; ++i) {
+        SendMessageW(edit, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+        p.Pump();
+    }
+    EXPECT_EQ(p.Text("ComboBox3"), p.music);
+    EXPECT_EQ(p.main->Form().CurrentFolder, p.music);
+    EXPECT_EQ(p.ListCount(), 1);
+}
+
+// The clipboard holds text; the user presses Ctrl+V in field, all selected first or not.
+void Paste(TWinProgram& p, const std::string& field, const std::string& text, bool selectAll) {
+    const std::wstring wide = Win32::Wide(text);
+    ASSERT_TRUE(OpenClipboard(p.main->Handle()));
+    EmptyClipboard();
+    const HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
+    std::copy_n(wide.c_str(), wide.size() + 1, static_cast<wchar_t*>(GlobalLock(data)));
+    GlobalUnlock(data);
+    SetClipboardData(CF_UNICODETEXT, data);
+    CloseClipboard();
+    const HWND edit = p.H(field);
+    SetFocus(edit);
+    const auto length = GetWindowTextLengthW(edit);
+    SendMessageW(edit, EM_SETSEL, selectAll ? 0 : length, length);
+    PostMessageW(edit, WM_CHAR, 0x16, 1);  // Ctrl+V as the edit control gets it
+    p.Pump();
+}
+
+TEST_F(Win32Window, PasteGoesInAsOneLineAsFarAsItFits) {
+    struct TCase {
+        const char* name;
+        const char* field;
+        std::size_t offset;
+        std::string before;
+        bool selectAll;
+        std::string pasted;
+        std::string after;
+    };
+    const TCase cases[] = {
+        {"31 over all", "Edit3", 63, "Album", true, std::string(31, 'x'), std::string(30, 'x')},
+        {"300 over all", "Edit3", 63, "Album", true, std::string(300, 'y'), std::string(30, 'y')},
+        {"29 over all", "Edit3", 63, "Album", true, std::string(29, 'z'), std::string(29, 'z')},
+        {"at the end, the rest fits", "Edit1", 3, "One", false, std::string(31, 'x'), "One" + std::string(27, 'x')},
+        {"into a full field", "Edit1", 3, std::string(30, 'a'), false, "b", std::string(30, 'a')},
+        {"line breaks and tabs", "Edit2", 33, "Artist", true, "a\r\nb\tc\nd\re", "a b c d e"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSettings();
+        TWinProgram p;
+        const auto a = p.Mp3("a.mp3", "One");
+        p.Start({a});
+        if (p.Text(c.field) != c.before) {
+            p.Type(c.field, c.before);
+        }
+        Paste(p, c.field, c.pasted, c.selectAll);
+        EXPECT_EQ(p.Text(c.field), c.after);
+        p.Click("Button2");
+        EXPECT_EQ(TagField(a, c.offset), c.after);
+    }
+}
+
+TEST_F(Win32Window, MainWindowHasSystemMenuMinimiseAndCloseOnly) {
+    TWinProgram p;
+    p.Start();
+    const auto style = DWORD(GetWindowLongW(p.main->Handle(), GWL_STYLE));
+    EXPECT_NE(style & WS_CAPTION, 0u);
+    EXPECT_NE(style & WS_SYSMENU, 0u);  // its Close as well
+    EXPECT_NE(style & WS_MINIMIZEBOX, 0u);
+    EXPECT_EQ(style & WS_MAXIMIZEBOX, 0u);
+    EXPECT_EQ(style & WS_THICKFRAME, 0u);  // a fixed border: no sizing either
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // reaches the program through the server (xdotool), as a user's does.
 #include <QMessageBox>
 #include <QPointer>
+#include <QDir>
 #include <QProcess>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
@@ -21,8 +23,8 @@ const TagBytes kFirst{"Title", "Artist", "Album", "1999", "Comment", 5, 17};
 const TagBytes kSecond{"Two", "Artist2", "Album2", "2002", "c2", 2, 8};
 constexpr int kTimeout = 10000;  // ms; a loaded machine may be slow, a failure is not
 
-// The desktop's real boxes; what they asked is logged, and "check: NAME" when the user
-// toggles an entry's check box.
+// The desktop's real boxes; what they asked is logged, and "check: NAME" when an
+// entry's check mark changes.
 class TRecordingDialogs : public QtUi::TDesktopDialogs {
 public:
     QStringList log;
@@ -69,6 +71,25 @@ void Key(const QString& keys) { Xdotool({"key", "--clearmodifiers", keys}); }
 
 void Type(const QString& text) { Xdotool({"type", "--delay", "30", text}); }
 
+// One notch of the wheel with the pointer over the middle of widget: down, towards the next
+// entry of a list (+1), or up (-1).
+void WheelOver(QWidget* widget, int step) {
+    const QPoint global = widget->mapToGlobal(widget->rect().center());
+    Xdotool({"mousemove", QString::number(global.x() + 1), QString::number(global.y() + 1)});
+    Xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+    Xdotool({"click", step > 0 ? "5" : "4"});
+}
+
+// The whole screen, window manager's frames included, as name.png in the folder that
+// TAGVANE_X11_SHOTS names (when set), to look at.
+void Screenshot(const QString& name) {
+    const QString folder = qEnvironmentVariable("TAGVANE_X11_SHOTS");
+    if (!folder.isEmpty()) {
+        QCoreApplication::processEvents();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + ".png"));
+    }
+}
+
 // Answers the next message boxes, one key sequence each, once the window manager has made
 // each the active window; each box's text goes to seen before its answer.
 void AnswerBoxes(const QStringList& keys, const std::function<void(const QString&)>& seen) {
@@ -113,8 +134,13 @@ struct TXStarted {
         form3 = std::make_unique<TForm3>(dialogs, form1->OptionsHost());
         form4 = std::make_unique<TForm4>(dialogs);
         form1->SetForms(form3.get(), form4.get());
-        QObject::connect(form1->CheckListBox1, &QListWidget::itemChanged, form1.get(),
-                         [this](QListWidgetItem* item) { dialogs.log << "check: " + item->text(); });
+        // The model shows every toggle, the program's too (the list's own signal is quiet then).
+        QObject::connect(form1->CheckListBox1->model(), &QAbstractItemModel::dataChanged, form1.get(),
+                         [this](const QModelIndex& index, const QModelIndex&, const QList<int>& roles) {
+                             if (roles.isEmpty() || roles.contains(Qt::CheckStateRole)) {
+                                 dialogs.log << "check: " + index.data().toString();
+                             }
+                         });
     }
     void Show() {
         form1->show();
@@ -182,6 +208,8 @@ private slots:
     void leavingAChangedTagAsks_data();
     void leavingAChangedTagAsks();
     void checkBoxOfAnotherEntrySelectsItFirst();
+    void boxesStepFromTheShownValueAndTheWheelNeedsTheFocus();
+    void windowManagerOffersNoMaximise();
 };
 
 void MainX11Test::initTestCase() {
@@ -315,6 +343,73 @@ void MainX11Test::checkBoxOfAnotherEntrySelectsItFirst() {
     s.ClickCheckBox("b.mp3");
     QTRY_COMPARE_WITH_TIMEOUT(s.w().CheckedCount, 0, kTimeout);
     QCOMPARE(s.dialogs.log.size(), 3);
+}
+
+void MainX11Test::boxesStepFromTheShownValueAndTheWheelNeedsTheFocus() {
+    TTwoFiles t;  // a: track 5, genre Rock
+    QComboBox* genre = t.w().ComboBox1;
+    QComboBox* track = t.w().ComboBox2;
+    QCOMPARE(genre->currentText(), QString("Rock"));
+    QCOMPARE(track->currentText(), QString("5"));
+    const int rock = genre->findText("Rock", Qt::MatchExactly);
+    Click(genre);
+    t.s.WaitForFocus(genre);
+    Key("Down");
+    QTRY_COMPARE_WITH_TIMEOUT(genre->currentText(), genre->itemText(rock + 1), kTimeout);
+    Screenshot("genre-down");
+    // Over the Track box, which has no focus: nothing changes, the focus stays.
+    WheelOver(track, +1);
+    WheelOver(track, -1);
+    QTest::qWait(200);
+    QCOMPARE(track->currentText(), QString("5"));
+    QCOMPARE(QApplication::focusWidget(), genre);
+    // Over the focused Genre box: one step back to the shown value's entry.
+    WheelOver(genre, -1);
+    QTRY_COMPARE_WITH_TIMEOUT(genre->currentText(), QString("Rock"), kTimeout);
+    Key("Down");
+    QTRY_COMPARE_WITH_TIMEOUT(genre->currentText(), genre->itemText(rock + 1), kTimeout);
+    Click(t.w().Button2);
+    QTRY_VERIFY_WITH_TIMEOUT(!t.w().TagChanged, kTimeout);
+    QCOMPARE(int(quint8(TagOf(t.a)[126])), 5);
+    QVERIFY(int(quint8(TagOf(t.a)[127])) != 17);
+}
+
+// What the window tells the window manager: move, minimise and close, neither resize nor
+// maximise (Motif hints), and what the manager then allows (openbox still draws the maximise
+// button of its title layout, which then does nothing).
+void MainX11Test::windowManagerOffersNoMaximise() {
+    if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
+        QSKIP("xprop is not installed (package x11-utils)");
+    }
+    TTwoFiles t;
+    Screenshot("main-window");
+    const auto property = [&](const char* name) {
+        QProcess xprop;
+        xprop.start("xprop", {"-id", QString::number(t.w().winId()), name});
+        xprop.waitForFinished(kTimeout);
+        return QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
+    };
+    const QString actions = property("_NET_WM_ALLOWED_ACTIONS");
+    QVERIFY2(actions.contains("_NET_WM_ACTION_CLOSE"), qPrintable(actions));
+    QVERIFY2(actions.contains("_NET_WM_ACTION_MINIMIZE"), qPrintable(actions));
+    QVERIFY2(!actions.contains("_NET_WM_ACTION_MAXIMIZE"), qPrintable(actions));
+    QVERIFY2(!actions.contains("_NET_WM_ACTION_RESIZE"), qPrintable(actions));
+    // "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = flags, functions, decorations, ..."
+    const QString motif = property("_MOTIF_WM_HINTS");
+    const QStringList fields = motif.section('=', 1).split(',', Qt::SkipEmptyParts);
+    QVERIFY2(fields.size() >= 3, qPrintable(motif));
+    bool ok = false;
+    const uint flags = fields[0].trimmed().toUInt(&ok, 16);
+    const uint functions = fields[1].trimmed().toUInt(&ok, 16);
+    const uint decorations = fields[2].trimmed().toUInt(&ok, 16);
+    constexpr uint kFunctions = 0x1, kDecorations = 0x2;
+    constexpr uint kFuncMaximize = 0x10, kFuncMinimize = 0x8, kFuncClose = 0x20;
+    constexpr uint kDecorMenu = 0x10, kDecorMinimize = 0x20, kDecorMaximize = 0x40;
+    QVERIFY2((flags & kFunctions) && (flags & kDecorations), qPrintable(motif));
+    QVERIFY2(!(functions & kFuncMaximize) && (functions & kFuncMinimize) && (functions & kFuncClose),
+             qPrintable(motif));
+    QVERIFY2(!(decorations & kDecorMaximize) && (decorations & kDecorMinimize) && (decorations & kDecorMenu),
+             qPrintable(motif));
 }
 
 MAIN_TEST_MAIN(MainX11Test)

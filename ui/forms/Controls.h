@@ -8,7 +8,12 @@
 // - setting the text of an edit field or a combo box from the program fires its OnChange
 //   when the text differs, as typing does;
 // - filling or emptying a list, selecting an entry and setting a check mark from the program
-//   fire nothing; only the user's selection, toggle, click and double click do.
+//   fire nothing; only the user's selection, toggle, click and double click do;
+// - a combo box's current entry is the one shown: setting its text makes the entry of that
+//   text current (none when no entry has it), so the user's Down, Up and wheel step from the
+//   shown value to its neighbour; a wheel turn over a box that has no focus changes nothing;
+// - an edit field takes the user's paste as one line (a line break or a tab becomes one
+//   space) and as far as it fits its width; the program's texts are set whole.
 #pragma once
 
 #include <functional>
@@ -67,7 +72,8 @@ public:
     virtual int ItemCount() const = 0;
     virtual std::string ItemText(int index) const = 0;
     virtual std::string ItemValue(int index) const = 0;
-    // Selects an entry (its text becomes the box's text) or none (-1); fires nothing.
+    // Selects an entry (its text becomes the box's text) or none (-1: the text empties);
+    // fires nothing. SetText selects too: the entry of that text, or none.
     virtual void SetItemIndex(int index) = 0;
 };
 

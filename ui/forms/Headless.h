@@ -112,6 +112,7 @@ public:
     void ClearItems() override {
         items_.clear();
         text_.clear();
+        index_ = -1;
     }
     void AddItem(const std::string& text, const std::string& value) override {
         items_.emplace_back(text, value);
@@ -119,16 +120,34 @@ public:
     int ItemCount() const override { return int(items_.size()); }
     std::string ItemText(int index) const override { return items_.at(std::size_t(index)).first; }
     std::string ItemValue(int index) const override { return items_.at(std::size_t(index)).second; }
-    void SetItemIndex(int index) override {
-        if (index >= 0) {
-            text_ = ItemText(index);
+    // The entry of that text, or none, becomes the current one.
+    void SetText(const std::string& text) override {
+        index_ = -1;
+        for (int i = 0; i < ItemCount() && index_ < 0; ++i) {
+            if (ItemText(i) == text) {
+                index_ = i;
+            }
         }
+        TEditOf::SetText(text);
+    }
+    void SetItemIndex(int index) override {
+        index_ = index;
+        text_ = index >= 0 ? ItemText(index) : std::string();
     }
     // The user chooses an entry from the drop-down list.
     void Choose(int index) { SetText(ItemText(index)); }
+    // The user presses Down (+1) or Up (-1), or turns the wheel over the focused box: the
+    // neighbour of the current entry.
+    void Step(int step) {
+        const int next = index_ + step;
+        if (next >= 0 && next < ItemCount()) {
+            SetText(ItemText(next));
+        }
+    }
 
 private:
     std::vector<std::pair<std::string, std::string>> items_;
+    int index_ = -1;
 };
 
 class TCheckBox : public TControlOf<Forms::TCheckBox> {

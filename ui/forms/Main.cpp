@@ -6,12 +6,16 @@
 #include "analysis/Id3v2.h"
 #include "analysis/MP3Tools.h"
 #include "services/DirTools.h"
+#include "services/RegTools.h"
 #include "ui/forms/Desktop.h"
 #include "ui/forms/Guard.h"
+#include "ui/forms/Settings.h"
 #include "ui/forms/Texts.h"
 #include "ui/forms/frmOptions.h"
 
 namespace Forms {
+
+using namespace Settings;
 
 namespace {
 
@@ -128,6 +132,67 @@ void TForm1::FormCreate() {
     --quiet_;
 }
 
+// The settings load and, on the first run, the offer of the shell verb.
+void TForm1::FormShow() {
+    if (!RegTools::SettingsKeyExists(kVendor, kProduct)) {
+        const std::string message =
+            "Welcome to Tagvane!\n\rDo you want to enable the shell extensions?\n\r"
+            "(you can change this later in the \"options\"-menu)";
+        if (dialogs_.Confirm(message)) {
+            EnableShellExtension();
+            RegTools::WriteSettingBool(kVendor, kProduct, kShellExt, true);
+        }
+    }
+    RegTools::CreateSettingsKey(kVendor, kProduct);
+
+    if (RegTools::SettingExists(kVendor, kProduct, kShellExt)) {
+        const bool shellExt = RegTools::ReadSettingBool(kVendor, kProduct, kShellExt);
+        if (form3_ != nullptr) {
+            form3_->CheckBox1->SetChecked(shellExt);
+        }
+        if (shellExt) {
+            EnableShellExtension();
+        }
+    } else {
+        RegTools::WriteSettingBool(kVendor, kProduct, kShellExt, false);
+    }
+
+    if (RegTools::SettingExists(kVendor, kProduct, kAutoTag)) {
+        const bool autoTag = RegTools::ReadSettingBool(kVendor, kProduct, kAutoTag);
+        if (form3_ != nullptr) {
+            form3_->CheckBox2->SetChecked(autoTag);
+        }
+    } else {
+        RegTools::WriteSettingBool(kVendor, kProduct, kAutoTag, false);
+    }
+    // Off when missing; the setting is stored only when the box is clicked.
+    if (form3_ != nullptr && RegTools::SettingExists(kVendor, kProduct, kUpdateId3v2)) {
+        form3_->CheckBox3->SetChecked(RegTools::ReadSettingBool(kVendor, kProduct, kUpdateId3v2));
+    }
+
+    // The default folder: the system's default ("C:\", the user's home) stands for a missing
+    // or vanished one.
+    const std::string fallback = system_.DefaultFolder();
+    if (RegTools::SettingExists(kVendor, kProduct, kDefaultDir)) {
+        const std::string text = RegTools::ReadSettingString(kVendor, kProduct, kDefaultDir);
+        if (DirTools::FolderValid(text)) {
+            openDialogFolder_ = text;
+            if (form3_ != nullptr) {
+                form3_->Edit1->SetText(PathText(text));
+            }
+        } else {
+            RegTools::WriteSettingString(kVendor, kProduct, kDefaultDir, fallback);
+        }
+    } else {
+        RegTools::WriteSettingString(kVendor, kProduct, kDefaultDir, fallback);
+        if (form3_ != nullptr) {
+            form3_->Edit1->SetText(PathText(fallback));
+        }
+    }
+
+    SpeedButton1->SetFocus();
+}
+
 void TForm1::FormActivate() {
     const bool fromCommandLine = args_.size() == 1;
     if (fromCommandLine) {
@@ -167,7 +232,9 @@ void TForm1::ClearDisplay() {
 
 void TForm1::LoadCurrentFile() {
     ClearDisplay();
-    const bool writable = MP3Tools::EnsureWritable(CurrentFile, true);
+    // Showing a file changes nothing in it: a read-only file keeps its attribute (also the
+    // target of a link) until the user saves or removes its tag, which clear it.
+    const bool writable = MP3Tools::CanMakeWritable(CurrentFile);
     Button2->SetEnabled(writable);
     Button3->SetEnabled(writable);
     MP3Tools::TTagData tag;
@@ -241,6 +308,12 @@ void TForm1::ComboBox2Change() { TagChanged = true; }
 // ---------------------------------------------------------------------------
 // Saving, removing, Flip, playing, ending
 
+// The seven fields as a tag, in the tag's bytes, each text cut to its field.
+MP3Tools::TTagData TForm1::FieldsTag() {
+    MaskEdit1->CheckYear();  // a half-filled year never reaches a file
+    return FieldsAsTag();
+}
+
 MP3Tools::TTagData TForm1::FieldsAsTag() const {
     MP3Tools::TTagData tag;
     tag.Title = TagBytes(Edit1->Text());
@@ -254,8 +327,7 @@ MP3Tools::TTagData TForm1::FieldsAsTag() const {
 }
 
 void TForm1::SaveCurrentTag() {
-    MaskEdit1->CheckYear();  // a half-filled year never reaches the file
-    const MP3Tools::TTagData tag = FieldsAsTag();
+    const MP3Tools::TTagData tag = FieldsTag();
     if (!UpdateId3v2()) {
         MP3Tools::WriteTag(tag, CurrentFile, true);
         return;
@@ -308,14 +380,15 @@ void TForm1::ConfirmChanges() {
     if (StatusBar1->PanelText(1).empty()) {
         return;
     }
+    // Only the save itself clears a read-only attribute: a No leaves the file as it was.
     if (AutoSave()) {
-        if (MP3Tools::EnsureWritable(CurrentFile, true)) {
+        if (MP3Tools::CanMakeWritable(CurrentFile)) {
             SaveCurrentTag();
             TagChanged = false;
         }
         return;
     }
-    if (MP3Tools::EnsureWritable(CurrentFile, true)) {
+    if (MP3Tools::CanMakeWritable(CurrentFile)) {
         if (dialogs_.Confirm("ID3-Tag changed! Save?")) {
             SaveCurrentTag();
         }

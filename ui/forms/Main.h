@@ -11,6 +11,10 @@
 #include "ui/forms/Controls.h"
 #include "ui/forms/frmOptions.h"
 
+namespace MP3Tools {
+struct TTagData;
+}
+
 namespace Forms {
 
 class IDialogs;
@@ -144,6 +148,7 @@ private:
     void Connect();
     void ShowFileNameFields();
     void ShowMpegInfo();
+    MP3Tools::TTagData FieldsTag();
     void SetStatus(int panel, const std::string& text);
     void SetUpEnabled();
     void SelectQuietly(int row);
@@ -168,7 +173,9 @@ private:
     TForm1Host host_;
     TForm3* form3_ = nullptr;
     std::string openDialogFolder_;
-    int quiet_ = 0;  // >0 while the program fills or selects: no user handler runs
+    // >0 while the program sets a box's text, which fires OnChange as typing would: no user
+    // handler runs. Fills, selections and check marks fire nothing in any toolkit.
+    int quiet_ = 0;
     MP3Tools::TTagData loaded_;  // the fields as the shown file gave them, or as last saved
     std::string id3v2Note_;      // what the status bar says of the last save's ID3v2 tags
     bool shown_ = false;

@@ -1,8 +1,6 @@
-// The main window's logic: batch tagging of the checked files, the shell verb, the settings
-// load.
+// The main window's logic: batch tagging of the checked files and the shell verb.
 #include "analysis/Id3v2.h"
 #include "analysis/MP3Tools.h"
-#include "services/DirTools.h"
 #include "services/RegTools.h"
 #include "ui/forms/Desktop.h"
 #include "ui/forms/Guard.h"
@@ -10,7 +8,6 @@
 #include "ui/forms/Main.h"
 #include "ui/forms/Settings.h"
 #include "ui/forms/Texts.h"
-#include "ui/forms/frmOptions.h"
 
 namespace Forms {
 
@@ -22,9 +19,7 @@ void TForm1::CheckListBox1ClickCheckOther(int row) {
     SelectQuietly(row);
     CheckListBox1Click();  // an error here ends the click before the toggle
     if (row < CheckListBox1->Count()) {
-        ++quiet_;
         CheckListBox1->SetChecked(row, !CheckListBox1->Checked(row));
-        --quiet_;
         CheckListBox1ClickCheck();  // as the user's toggle
     }
 }
@@ -55,11 +50,9 @@ void TForm1::SetAllChecked(bool value) {
     if (CheckedCount >= 2) {
         value = false;
     }
-    ++quiet_;
     for (int row = 0; row < CheckListBox1->Count(); ++row) {
         CheckListBox1->SetChecked(row, value);
     }
-    --quiet_;
     CountChecked();
 }
 
@@ -87,20 +80,17 @@ void TForm1::ForEachChecked(const std::string& label,
 }
 
 void TForm1::SaveTagToChecked() {
-    MaskEdit1->CheckYear();
-    MP3Tools::TTagData filled;
-    filled.Title = TagBytes(Edit1->Text());
-    filled.Artist = TagBytes(Edit2->Text());
-    filled.Album = TagBytes(Edit3->Text());
-    filled.Year = YearHasDigit(MaskEdit1->Text()) ? TagBytes(MaskEdit1->Text()) : std::string();
-    filled.Comment = TagBytes(Edit5->Text());
-    filled.Genre = TagBytes(ComboBox1->Text());
-    filled.Track = TagBytes(ComboBox2->Text());
+    MP3Tools::TTagData filled = FieldsTag();
+    if (!YearHasDigit(MaskEdit1->Text())) {
+        filled.Year = std::string();  // an empty year keeps each file's own
+    }
+    // One open per file: its tag is read and the template written under one writers' lock.
+    // A file that is gone or cannot be made writable is passed over without a message.
     if (!UpdateId3v2()) {
         ForEachChecked("Saving tags...", [&](const std::string& path) {
-            MP3Tools::TTagData tag;
-            MP3Tools::ReadTag(tag, path);
-            MP3Tools::WriteTag(MP3Tools::ApplyTemplate(tag, filled), path, true);
+            MP3Tools::UpdateTag(path, true, [&](const MP3Tools::TTagData& existing) {
+                return MP3Tools::ApplyTemplate(existing, filled);
+            });
         });
         ClearDisplay();
         return;
@@ -135,72 +125,12 @@ void TForm1::SaveTagToChecked() {
 }
 
 // ---------------------------------------------------------------------------
-// Shell verb and settings
+// Shell verb
 
 void TForm1::EnableShellExtension() {
     RegTools::AddShellVerb(kVerbExtension, kVerbName, system_.ProgramPath());
 }
 
 void TForm1::DisableShellExtension() { RegTools::RemoveShellVerb(kVerbExtension, kVerbName); }
-
-void TForm1::FormShow() {
-    if (!RegTools::SettingsKeyExists(kVendor, kProduct)) {
-        const std::string message =
-            "Welcome to Tagvane!\n\rDo you want to enable the shell extensions?\n\r"
-            "(you can change this later in the \"options\"-menu)";
-        if (dialogs_.Confirm(message)) {
-            EnableShellExtension();
-            RegTools::WriteSettingBool(kVendor, kProduct, kShellExt, true);
-        }
-    }
-    RegTools::CreateSettingsKey(kVendor, kProduct);
-
-    if (RegTools::SettingExists(kVendor, kProduct, kShellExt)) {
-        const bool shellExt = RegTools::ReadSettingBool(kVendor, kProduct, kShellExt);
-        if (form3_ != nullptr) {
-            form3_->CheckBox1->SetChecked(shellExt);
-        }
-        if (shellExt) {
-            EnableShellExtension();
-        }
-    } else {
-        RegTools::WriteSettingBool(kVendor, kProduct, kShellExt, false);
-    }
-
-    if (RegTools::SettingExists(kVendor, kProduct, kAutoTag)) {
-        const bool autoTag = RegTools::ReadSettingBool(kVendor, kProduct, kAutoTag);
-        if (form3_ != nullptr) {
-            form3_->CheckBox2->SetChecked(autoTag);
-        }
-    } else {
-        RegTools::WriteSettingBool(kVendor, kProduct, kAutoTag, false);
-    }
-    // Off when missing; the setting is stored only when the box is clicked.
-    if (form3_ != nullptr && RegTools::SettingExists(kVendor, kProduct, kUpdateId3v2)) {
-        form3_->CheckBox3->SetChecked(RegTools::ReadSettingBool(kVendor, kProduct, kUpdateId3v2));
-    }
-
-    // The default folder: the system's default ("C:\", the user's home) stands for a missing
-    // or vanished one.
-    const std::string fallback = system_.DefaultFolder();
-    if (RegTools::SettingExists(kVendor, kProduct, kDefaultDir)) {
-        const std::string text = RegTools::ReadSettingString(kVendor, kProduct, kDefaultDir);
-        if (DirTools::FolderValid(text)) {
-            openDialogFolder_ = text;
-            if (form3_ != nullptr) {
-                form3_->Edit1->SetText(PathText(text));
-            }
-        } else {
-            RegTools::WriteSettingString(kVendor, kProduct, kDefaultDir, fallback);
-        }
-    } else {
-        RegTools::WriteSettingString(kVendor, kProduct, kDefaultDir, fallback);
-        if (form3_ != nullptr) {
-            form3_->Edit1->SetText(PathText(fallback));
-        }
-    }
-
-    SpeedButton1->SetFocus();
-}
 
 }  // namespace Forms

@@ -28,18 +28,13 @@ void TForm1::SortEntries(TEntries& entries) const {
 
 void TForm1::SetUpEnabled() { Button4->SetEnabled(HasParent(CurrentFolder)); }
 
-void TForm1::SelectQuietly(int row) {
-    ++quiet_;
-    CheckListBox1->SetItemIndex(row);
-    --quiet_;
-}
+void TForm1::SelectQuietly(int row) { CheckListBox1->SetItemIndex(row); }
 
 std::string TForm1::EntryPath(int row) const { return CurrentFolder + CheckListBox1->ItemValue(row); }
 
 void TForm1::FillFileList() {
     std::vector<std::string> paths;
     DirTools::ListFiles(CurrentFolder, "mp3", false, paths);
-    ++quiet_;
     CheckListBox1->Clear();
     if (paths.empty()) {
         SetStatus(0, "No MP3-Files in folder");
@@ -63,7 +58,6 @@ void TForm1::FillFileList() {
         }
     }
     CheckListBox1->SetItemIndex(match);
-    --quiet_;
 }
 
 void TForm1::FillFolderList() {

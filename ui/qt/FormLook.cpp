@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QValidator>
+#include <algorithm>
 
 #include "ui/qt/CheckListBox.h"
 #include "ui/qt/QtControls.h"
@@ -37,22 +38,52 @@ constexpr const char* kFlatButtonStyle =
     "QPushButton:pressed { background: palette(midlight); }"
     "QPushButton:focus { border: 1px solid palette(highlight); }";
 
-// Bounds what the user types; a longer text set by the program stays whole (QLineEdit's own
+// Bounds what the user types or pastes, as a one-line field of limit characters: a line break
+// (CR LF, CR or LF) or a tab becomes one space, and of a text too long only the first
+// characters that fit go in. A longer text set by the program stays whole (QLineEdit's own
 // maxLength would cut it) and may be shortened by deleting.
 class TLengthLimit : public QValidator {
 public:
     TLengthLimit(int limit, QLineEdit* edit) : QValidator(edit), limit_(limit) {
-        QObject::connect(edit, &QLineEdit::textChanged, this,
-                         [this](const QString& text) { last_ = int(text.size()); });
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { last_ = text; });
     }
-    State validate(QString& input, int&) const override {
-        const int size = int(input.size());
-        return size <= limit_ || size <= last_ ? Acceptable : Invalid;
+    State validate(QString& input, int& pos) const override {
+        OneLine(input, pos);
+        const int room = std::max(limit_, int(last_.size()));
+        const int excess = int(input.size()) - room;
+        if (excess > 0) {
+            // What was just put in ends at the cursor: its end goes.
+            const int from = pos - excess;
+            if (from < 0) {
+                return Invalid;
+            }
+            input.remove(from, excess);
+            pos = from;
+            if (input == last_) {
+                return Invalid;  // nothing fitted: the field stays as it was
+            }
+        }
+        return Acceptable;
     }
 
 private:
+    static void OneLine(QString& input, int& pos) {
+        for (int i = 0; i < input.size(); ++i) {
+            const QChar c = input[i];
+            if (c == QLatin1Char('\r') && i + 1 < input.size() && input[i + 1] == QLatin1Char('\n')) {
+                input.remove(i + 1, 1);
+                if (pos > i + 1) {
+                    --pos;
+                }
+            }
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t')) {
+                input[i] = QLatin1Char(' ');
+            }
+        }
+    }
+
     int limit_;
-    int last_ = 0;
+    QString last_;
 };
 
 // A flat-look panel: a one-pixel border on the dialog's own background.

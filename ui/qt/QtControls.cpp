@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QWheelEvent>
 #include <algorithm>
 #include <numeric>
 
@@ -54,6 +56,23 @@ private:
     const Forms::TNotify& onExit_;
 };
 
+// Drops a wheel turn over a combo box that does not hold the focus, before the box takes it
+// as a step to another entry.
+class TWheelWatch : public QObject {
+public:
+    explicit TWheelWatch(QComboBox* box) : box_(box) { box->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Wheel && !box_->hasFocus()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QComboBox* box_;
+};
+
 }  // namespace
 
 template <typename Base, typename Widget>
@@ -95,7 +114,14 @@ TEdit::~TEdit() { delete focusWatch_; }  // a deleted filter is taken off the fi
 
 std::string TEdit::Text() const { return S(widget_->text()); }
 
-void TEdit::SetText(const std::string& text) { ShowFieldText(widget_, Q(text)); }
+void TEdit::SetText(const std::string& text) {
+    // The field's rules for what the user types (its width, one line) leave the program's
+    // text as it is.
+    const QValidator* rules = widget_->validator();
+    widget_->setValidator(nullptr);
+    ShowFieldText(widget_, Q(text));
+    widget_->setValidator(rules);
+}
 
 TYear::TYear(QtUi::TYearEdit* edit) : TWidgetOf(edit) {
     QObject::connect(edit, &QLineEdit::textChanged, &context_, [this] { Fire(OnChange); });
@@ -103,34 +129,98 @@ TYear::TYear(QtUi::TYearEdit* edit) : TWidgetOf(edit) {
 
 std::string TYear::Text() const { return S(widget_->YearText()); }
 
-void TYear::SetText(const std::string& text) { widget_->ShowYear(Q(text)); }
-void TYear::ClearYear() { widget_->ClearYear(); }
+template <typename Show>
+void TYear::ShowQuietly(Show show) {
+    const QString before = widget_->YearText();
+    {
+        const QSignalBlocker quiet(widget_);
+        show();
+    }
+    if (widget_->YearText() != before) {
+        Fire(OnChange);
+    }
+}
+
+void TYear::SetText(const std::string& text) {
+    ShowQuietly([&] { widget_->ShowYear(Q(text)); });
+}
+
+void TYear::ClearYear() {
+    ShowQuietly([&] { widget_->ClearYear(); });
+}
 
 void TYear::CheckYear() { widget_->CheckYear(); }
 
-TComboBox::TComboBox(QComboBox* box) : TWidgetOf(box) {
-    QObject::connect(box, &QComboBox::editTextChanged, &context_, [this] { Fire(OnChange); });
+TComboBox::TComboBox(QComboBox* box) : TWidgetOf(box), told_(box->currentText()) {
+    // Tab and a click give the box the focus, the wheel does not (Qt::WheelFocus would).
+    box->setFocusPolicy(Qt::StrongFocus);
+    wheelWatch_ = new TWheelWatch(box);
+    QObject::connect(box, &QComboBox::editTextChanged, &context_, [this] { Changed(); });
+}
+
+TComboBox::~TComboBox() { delete wheelWatch_; }
+
+void TComboBox::Changed() {
+    // An entry chosen by key, wheel or list may signal its text more than once.
+    const QString now = widget_->currentText();
+    if (now != told_) {
+        told_ = now;
+        Fire(OnChange);
+    }
 }
 
 std::string TComboBox::Text() const { return S(widget_->currentText()); }
-void TComboBox::SetText(const std::string& text) { ShowFieldText(widget_, Q(text)); }
-void TComboBox::ClearItems() { widget_->clear(); }
+
+void TComboBox::SetText(const std::string& text) {
+    // The entry of that text (or none) becomes the current one, so that Down, Up and the wheel
+    // step from the shown value to its neighbour.
+    const QString shown = Q(text);
+    int match = -1;
+    for (int i = 0; i < widget_->count() && match < 0; ++i) {
+        if (widget_->itemText(i) == shown) {
+            match = i;
+        }
+    }
+    {
+        const QSignalBlocker quiet(widget_);
+        widget_->setCurrentIndex(match);
+        ShowFieldText(widget_, shown);
+    }
+    Changed();
+}
+
+void TComboBox::ClearItems() {
+    const QSignalBlocker quiet(widget_);
+    widget_->clear();
+    told_ = widget_->currentText();
+}
+
 void TComboBox::AddItem(const std::string& text, const std::string& value) {
-    widget_->addItem(Q(text), Bytes(value));
+    const QSignalBlocker quiet(widget_);
+    widget_->addItem(Q(text), Bytes(value));  // the first entry added shows: the form sets the text
+    told_ = widget_->currentText();
 }
 int TComboBox::ItemCount() const { return widget_->count(); }
 std::string TComboBox::ItemText(int index) const { return S(widget_->itemText(index)); }
 std::string TComboBox::ItemValue(int index) const {
     return widget_->itemData(index).toByteArray().toStdString();
 }
-void TComboBox::SetItemIndex(int index) { widget_->setCurrentIndex(index); }
+
+void TComboBox::SetItemIndex(int index) {
+    const QSignalBlocker quiet(widget_);
+    widget_->setCurrentIndex(index);
+    told_ = widget_->currentText();
+}
 
 TCheckBox::TCheckBox(QCheckBox* box) : TWidgetOf(box) {
     // Only the user's clicks: setChecked from the program emits no click.
     QObject::connect(box, &QCheckBox::clicked, &context_, [this] { Fire(OnClick); });
 }
 bool TCheckBox::Checked() const { return widget_->isChecked(); }
-void TCheckBox::SetChecked(bool checked) { widget_->setChecked(checked); }
+void TCheckBox::SetChecked(bool checked) {
+    const QSignalBlocker quiet(widget_);
+    widget_->setChecked(checked);
+}
 
 TCheckList::TCheckList(QtUi::TCheckListBox* list) : TWidgetOf(list) {
     QObject::connect(list, &QListWidget::currentRowChanged, &context_, [this] { Fire(OnClick); });
@@ -143,9 +233,13 @@ TCheckList::TCheckList(QtUi::TCheckListBox* list) : TWidgetOf(list) {
     };
 }
 
-void TCheckList::Clear() { widget_->clear(); }
+void TCheckList::Clear() {
+    const QSignalBlocker quiet(widget_);
+    widget_->clear();
+}
 
 void TCheckList::AddItem(const std::string& text, const std::string& value) {
+    const QSignalBlocker quiet(widget_);
     auto* item = new QListWidgetItem(Q(text));
     item->setData(kBytesRole, Bytes(value));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -161,6 +255,7 @@ std::string TCheckList::ItemValue(int index) const {
 int TCheckList::ItemIndex() const { return widget_->currentRow(); }
 
 void TCheckList::SetItemIndex(int index) {
+    const QSignalBlocker quiet(widget_);
     widget_->setCurrentRow(index);
     if (index < 0) {
         widget_->clearSelection();
@@ -170,6 +265,7 @@ void TCheckList::SetItemIndex(int index) {
 bool TCheckList::Checked(int index) const { return widget_->item(index)->checkState() == Qt::Checked; }
 
 void TCheckList::SetChecked(int index, bool checked) {
+    const QSignalBlocker quiet(widget_);
     widget_->item(index)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 

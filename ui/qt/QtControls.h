@@ -2,8 +2,9 @@
 // program: the Qt windows create their widgets and hand these wrappers to the form logic,
 // which holds every handler.
 //
-// The wrappers pass on what the widgets signal, the program's own changes included (as the
-// windows always did): the form ignores events while it fills or selects itself.
+// The wrappers keep the rules of that header: the widgets' signals are blocked while the
+// program fills, empties or selects a list, sets a check mark or a combo box's entry, so only
+// the user's doing reaches the form (and setting a text fires OnChange once when it differs).
 #pragma once
 
 #include <QObject>
@@ -84,11 +85,20 @@ public:
     void SetText(const std::string& text) override;
     void ClearYear() override;
     void CheckYear() override;
+
+private:
+    // Shows the program's text with the field's signals held back: OnChange once, when the
+    // year's text differs.
+    template <typename Show>
+    void ShowQuietly(Show show);
 };
 
+// The wheel turns the box only while it has the focus: a box does not take the focus from
+// the wheel, and a turn over a box without it goes to the window (which ignores it).
 class TComboBox : public TWidgetOf<Forms::TComboBox, QComboBox> {
 public:
     explicit TComboBox(QComboBox* box);
+    ~TComboBox() override;
     std::string Text() const override;
     void SetText(const std::string& text) override;
     void ClearItems() override;
@@ -97,6 +107,11 @@ public:
     std::string ItemText(int index) const override;
     std::string ItemValue(int index) const override;
     void SetItemIndex(int index) override;
+
+private:
+    void Changed();
+    QObject* wheelWatch_;
+    QString told_;  // the text the form last knew of: a change is told once
 };
 
 class TCheckBox : public TWidgetOf<Forms::TCheckBox, QCheckBox> {

@@ -1,5 +1,6 @@
 #include "ui/win32/Win32Controls.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "text/Text.h"
@@ -53,6 +54,51 @@ void TEdit::SetText(const std::string& text) {
     SetWindowTextW(hwnd_, Wide(text).c_str());
     programmatic_ = false;
     Fire(OnChange);
+}
+
+void TEdit::Bound() { SetWindowSubclass(hwnd_, &Field, 1, reinterpret_cast<DWORD_PTR>(this)); }
+
+LRESULT CALLBACK TEdit::Field(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR data) {
+    if (message == WM_PASTE) {
+        reinterpret_cast<TEdit*>(data)->Paste();
+        return 0;
+    }
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(hwnd, &Field, 1);
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+void TEdit::Paste() {
+    if ((GetWindowLongW(hwnd_, GWL_STYLE) & ES_READONLY) != 0 || !OpenClipboard(hwnd_)) {
+        return;
+    }
+    std::wstring text;
+    if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    std::wstring line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+            continue;  // CR LF is one line break: its LF becomes the space
+        }
+        line.push_back(c == L'\r' || c == L'\n' || c == L'\t' ? L' ' : c);
+    }
+    // The first characters that fit in place of the selection.
+    DWORD start = 0, end = 0;
+    SendMessageW(hwnd_, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+    const auto limit = std::size_t(SendMessageW(hwnd_, EM_GETLIMITTEXT, 0, 0));
+    const std::size_t kept = std::size_t(GetWindowTextLengthW(hwnd_)) - (end - start);
+    line.resize(std::min(line.size(), limit > kept ? limit - kept : 0));
+    if (!line.empty() || start != end) {
+        SendMessageW(hwnd_, EM_REPLACESEL, TRUE, LPARAM(line.c_str()));
+    }
 }
 
 void TEdit::Command(WORD code) {
@@ -139,13 +185,51 @@ bool TYearEdit::Escape() {
 // ---------------------------------------------------------------------------
 
 void TComboBox::SetText(const std::string& text) {
-    if (text == Text()) {
-        return;
+    const std::string before = Text();
+    int match = -1;
+    for (int i = 0; i < ItemCount() && match < 0; ++i) {
+        if (ItemText(i) == text) {
+            match = i;
+        }
     }
     programmatic_ = true;
-    SetWindowTextW(hwnd_, Wide(text).c_str());
+    SendMessageW(hwnd_, CB_SETCURSEL, WPARAM(match), 0);
+    if (Text() != text) {
+        SetWindowTextW(hwnd_, Wide(text).c_str());
+    }
     programmatic_ = false;
-    Fire(OnChange);
+    if (text != before) {
+        Fire(OnChange);
+    }
+}
+
+void TComboBox::Bound() {
+    SetWindowSubclass(hwnd_, &Wheel, 1, reinterpret_cast<DWORD_PTR>(this));
+    COMBOBOXINFO parts{};
+    parts.cbSize = sizeof(parts);
+    if (GetComboBoxInfo(hwnd_, &parts) && parts.hwndItem != nullptr) {
+        SetWindowSubclass(parts.hwndItem, &Wheel, 1, reinterpret_cast<DWORD_PTR>(this));
+    }
+}
+
+LRESULT CALLBACK TComboBox::Wheel(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR data) {
+    if (message == WM_MOUSEWHEEL) {
+        // A turn over a box without the focus (as a system that sends the wheel to the window
+        // under the pointer does) changes nothing.
+        const HWND box = reinterpret_cast<TComboBox*>(data)->hwnd_;
+        const HWND focus = GetFocus();
+        if (focus != box && (focus == nullptr || GetParent(focus) != box)) {
+            return 0;
+        }
+        if (hwnd != box) {
+            // The edit part would take the turn as a scroll of its one line: the box steps.
+            return SendMessageW(box, WM_MOUSEWHEEL, wParam, lParam);
+        }
+    } else if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(hwnd, &Wheel, 1);
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
 void TComboBox::ClearItems() {

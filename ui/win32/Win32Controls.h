@@ -30,13 +30,18 @@ class TNative {
 public:
     virtual ~TNative() = default;
     HWND Handle() const { return hwnd_; }
-    void Bind(HWND hwnd) { hwnd_ = hwnd; }
+    void Bind(HWND hwnd) {
+        hwnd_ = hwnd;
+        Bound();
+    }
     // WM_COMMAND with this control's ID.
     virtual void Command(WORD /*code*/) {}
     // WM_NOTIFY from this control; the result for the parent's window procedure.
     virtual LRESULT Notify(NMHDR* /*header*/) { return 0; }
 
 protected:
+    // After Bind: a control that handles some of its window's messages itself hooks them here.
+    virtual void Bound() {}
     HWND hwnd_ = nullptr;
     // Set while the program changes the control: its notifications then are no user action.
     bool programmatic_ = false;
@@ -61,12 +66,21 @@ public:
     void Command(WORD code) override;
 };
 
+// A one-line field: a paste goes in as one line (a line break or a tab becomes one space),
+// as far as it fits the field's limit.
 class TEdit : public TNativeControl<Forms::TEdit> {
 public:
     std::string Text() const override { return WindowText(hwnd_); }
     void SetText(const std::string& text) override;
     void Command(WORD code) override;
 
+protected:
+    void Bound() override;
+
+private:
+    void Paste();
+    static LRESULT CALLBACK Field(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR data);
 };
 
 // The Year field: four digit positions (ES_NUMBER, four characters), read as four characters
@@ -94,6 +108,8 @@ private:
     std::string InvalidText() const;
 };
 
+// Setting the text makes the entry of that text (or none) the current one, so that Down, Up
+// and the wheel step from the shown value; the wheel turns the box only while it has the focus.
 class TComboBox : public TNativeControl<Forms::TComboBox> {
 public:
     std::string Text() const override { return WindowText(hwnd_); }
@@ -106,7 +122,12 @@ public:
     void SetItemIndex(int index) override;
     void Command(WORD code) override;
 
+protected:
+    void Bound() override;
+
 private:
+    static LRESULT CALLBACK Wheel(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR data);
     std::vector<std::string> values_;
 };
 
