@@ -1,6 +1,5 @@
 #include <cerrno>
 #include <optional>
-#include <sys/stat.h>
 
 #include "analysis/MP3Tools.h"
 #include "analysis/Id3v2.h"
@@ -58,7 +57,7 @@ std::optional<TFile> OpenWritable(const std::string& path, bool ClearReadOnly, T
         }
         file.emplace(path, TFile::Access::ReadWrite);
     }
-    bool readOnly = (file->ModeAtOpen() & S_IWUSR) == 0;
+    bool readOnly = file->ReadOnlyAtOpen();
     if (readOnly && !(ClearReadOnly && file->AddOwnerWrite())) {
         why = TUpdateResult::NotWritable;
         return std::nullopt;
