@@ -905,6 +905,78 @@ std::string_view CarriedId(const TFrameSpan& frame, const TNewFrames& frames) {
     return it != frames.data.end() ? it->first : std::string_view();
 }
 
+// The frames of the updated tag, in order from the first frame's place: each an old frame's
+// bytes, read from the file only when it moves, or new bytes.
+class TPieces {
+public:
+    explicit TPieces(std::int64_t start) : end_(start) {}
+
+    void Keep(const TFrameSpan& frame) { Push({frame.pos, frame.End() - frame.pos, {}}); }
+    void Add(std::string_view id, const std::string& data, int version) {
+        TPiece piece;
+        AppendFrame(piece.bytes, id, data, version);
+        piece.length = static_cast<std::int64_t>(piece.bytes.size());
+        Push(std::move(piece));
+    }
+    void Zeros(std::int64_t n) {
+        if (n > 0) {
+            Push({-1, n, std::vector<std::uint8_t>(static_cast<std::size_t>(n), 0)});
+        }
+    }
+    // Where the pieces end.
+    std::int64_t End() const { return end_; }
+
+    // From the first piece not in its old place to the end of the last one; none when every
+    // piece is an old frame in its own place.
+    std::optional<std::pair<std::int64_t, std::int64_t>> Changed() const {
+        std::optional<std::pair<std::int64_t, std::int64_t>> span;
+        for (const TPiece& piece : pieces_) {
+            if (piece.from != piece.at) {
+                if (!span) {
+                    span.emplace(piece.at, piece.at);
+                }
+                span->second = piece.at + piece.length;
+            }
+        }
+        return span;
+    }
+
+    // The n bytes of the pieces from offset at: new bytes as made, old frames read.
+    std::vector<std::uint8_t> Bytes(const TFile& file, std::int64_t at, std::size_t n) const {
+        std::vector<std::uint8_t> out(n);
+        for (const TPiece& piece : pieces_) {
+            const std::int64_t from = std::max(piece.at, at);
+            const std::int64_t to = std::min(piece.at + piece.length, at + static_cast<std::int64_t>(n));
+            if (from >= to) {
+                continue;
+            }
+            std::uint8_t* into = out.data() + (from - at);
+            const auto count = static_cast<std::size_t>(to - from);
+            if (piece.from < 0 || !piece.bytes.empty()) {
+                std::memcpy(into, piece.bytes.data() + (from - piece.at), count);
+            } else {
+                file.ReadExact(piece.from + (from - piece.at), into, count);
+            }
+        }
+        return out;
+    }
+
+private:
+    struct TPiece {
+        std::int64_t from = -1;  // the old frame's place; -1 for new bytes
+        std::int64_t length = 0;
+        std::vector<std::uint8_t> bytes;  // new bytes
+        std::int64_t at = 0;              // its place in the updated tag
+    };
+    void Push(TPiece piece) {
+        piece.at = end_;
+        end_ += piece.length;
+        pieces_.push_back(std::move(piece));
+    }
+    std::vector<TPiece> pieces_;
+    std::int64_t end_;
+};
+
 // Writes n bytes at offset; when the write fails, the old bytes are put back as far as the
 // system lets, and the error is raised.
 void WriteOrPutBack(TFile& file, std::int64_t offset, const std::uint8_t* bytes, const std::uint8_t* old,
@@ -995,12 +1067,10 @@ TId3v2Refusal UpdateId3v2Tag(TFile& file, const TTagData& written, const std::ve
         return TId3v2Refusal::Footer;
     }
 
-    // The frames, walked as the reader walks them, over the tag's bytes in memory.
-    std::vector<std::uint8_t> old(static_cast<std::size_t>(size));
-    file.ReadExact(kId3v2HeaderSize, old.data(), old.size());
-    TTagBytes bytes{std::vector<std::uint8_t>(old)};
+    // The frames, walked as the reader walks them: only the frames of carried fields are read.
+    TTagBytes bytes(file, kId3v2HeaderSize, kId3v2HeaderSize + size);
     std::vector<TFrameSpan> frames;
-    const bool clean = ForEachFrame(bytes, 0, version, [&](const TFrameSpan& frame) {
+    const bool clean = ForEachFrame(bytes, kId3v2HeaderSize, version, [&](const TFrameSpan& frame) {
         frames.push_back(frame);
         return true;
     });
@@ -1014,10 +1084,10 @@ TId3v2Refusal UpdateId3v2Tag(TFile& file, const TTagData& written, const std::ve
         }
     }
 
-    // The new frames: each carried ID's first frame replaced where it stands (the comment's
-    // first without a description), its further frames dropped, the others as they are.
-    std::vector<std::uint8_t> out;
-    out.reserve(old.size());
+    // The new frames as pieces: old frames kept (read only when they move) and new ones.
+    // Each carried ID's first frame is replaced where it stands (the comment's first without
+    // a description), its further frames dropped.
+    TPieces pieces(kId3v2HeaderSize);
     std::vector<std::string_view> placed;
     bool commentPlaced = false;
     std::vector<std::uint8_t> content;
@@ -1025,25 +1095,29 @@ TId3v2Refusal UpdateId3v2Tag(TFile& file, const TTagData& written, const std::ve
         const std::string_view id = CarriedId(frame, carried);
         const bool first = !id.empty() && !Named(placed, id);
         if (id == "COMM") {
-            FrameContent(bytes, frame, version, false, content);
+            if (!FrameContent(bytes, frame, version, false, content)) {
+                return TId3v2Refusal::NotUnderstood;
+            }
             if (commentPlaced || !WithoutDescription(content)) {
-                out.insert(out.end(), old.begin() + frame.pos, old.begin() + frame.End());
+                pieces.Keep(frame);
                 continue;
             }
             commentPlaced = true;
             if (!carried.commentEmptied) {
-                AppendFrame(out, id, CommentFrameData(carried.comment, std::string_view(
-                    reinterpret_cast<const char*>(content.data() + 1), 3), version), version);
+                const std::string language(reinterpret_cast<const char*>(content.data() + 1), 3);
+                pieces.Add(id, CommentFrameData(carried.comment, language, version), version);
             }
         } else if (id.empty()) {
-            out.insert(out.end(), old.begin() + frame.pos, old.begin() + frame.End());
+            pieces.Keep(frame);
         } else if (first) {
             placed.push_back(id);
             if (id == "TRCK" && !carried.trackEmptied) {
-                FrameContent(bytes, frame, version, false, content);
-                AppendFrame(out, id, TextFrameData(carried.track + TrackTotal(FirstValue(content)), version), version);
+                if (!FrameContent(bytes, frame, version, false, content)) {
+                    return TId3v2Refusal::NotUnderstood;
+                }
+                pieces.Add(id, TextFrameData(carried.track + TrackTotal(FirstValue(content)), version), version);
             } else if (const auto& data = carried.data[id]; data && id != "TRCK") {
-                AppendFrame(out, id, *data, version);
+                pieces.Add(id, *data, version);
             }
         }
         // A further frame of a carried ID is dropped.
@@ -1057,29 +1131,40 @@ TId3v2Refusal UpdateId3v2Tag(TFile& file, const TTagData& written, const std::ve
         }
         if (id == "COMM") {
             if (!commentPlaced && !carried.commentEmptied) {
-                AppendFrame(out, id, CommentFrameData(carried.comment, "XXX", version), version);
+                pieces.Add(id, CommentFrameData(carried.comment, "XXX", version), version);
             }
         } else if (id == "TRCK") {
             if (!carried.trackEmptied) {
-                AppendFrame(out, id, TextFrameData(carried.track, version), version);
+                pieces.Add(id, TextFrameData(carried.track, version), version);
             }
         } else if (data) {
-            AppendFrame(out, id, *data, version);
+            pieces.Add(id, *data, version);
         }
     }
-    if (out.size() > old.size()) {
+    if (pieces.End() > kId3v2HeaderSize + size) {
         return TId3v2Refusal::NoRoom;
     }
-    out.resize(old.size(), 0);  // zero padding to the tag's end
+    // Where the frames now end earlier, zeros take the place of the old bytes.
+    const std::int64_t oldEnd = frames.empty() ? kId3v2HeaderSize : frames.back().End();
+    pieces.Zeros(oldEnd - pieces.End());
 
-    // Only the bytes that differ are written, in one write.
-    auto firstDiffering = std::mismatch(old.begin(), old.end(), out.begin()).first - old.begin();
-    if (firstDiffering == static_cast<std::ptrdiff_t>(old.size())) {
+    // The bytes from the first piece that is not in its old place to the last, then only the
+    // run of them that differs from the old bytes, in one write.
+    std::optional<std::pair<std::int64_t, std::int64_t>> span = pieces.Changed();
+    if (!span) {
         return TId3v2Refusal::None;
     }
-    auto lastDiffering = old.rend() - std::mismatch(old.rbegin(), old.rend(), out.rbegin()).first;
-    const auto n = static_cast<std::size_t>(lastDiffering - firstDiffering);
-    WriteOrPutBack(file, kId3v2HeaderSize + firstDiffering, out.data() + firstDiffering, old.data() + firstDiffering, n);
+    const auto n = static_cast<std::size_t>(span->second - span->first);
+    std::vector<std::uint8_t> out = pieces.Bytes(file, span->first, n);
+    std::vector<std::uint8_t> old(n);
+    file.ReadExact(span->first, old.data(), n);
+    const auto firstDiffering = std::mismatch(old.begin(), old.end(), out.begin()).first - old.begin();
+    if (firstDiffering == static_cast<std::ptrdiff_t>(n)) {
+        return TId3v2Refusal::None;
+    }
+    const auto lastDiffering = old.rend() - std::mismatch(old.rbegin(), old.rend(), out.rbegin()).first;
+    WriteOrPutBack(file, span->first + firstDiffering, out.data() + firstDiffering, old.data() + firstDiffering,
+                   static_cast<std::size_t>(lastDiffering - firstDiffering));
     return TId3v2Refusal::None;
 }
 
