@@ -753,7 +753,7 @@ bool Named(const std::vector<std::string_view>& fields, std::string_view name) {
 struct TFrameText {
     std::uint8_t encoding = 0;
     std::string bytes;
-    std::string terminator = std::string(1, '\0');
+    std::string empty = std::string(1, '\0');  // an empty text with its terminator
 };
 
 TFrameText FrameText(std::string_view utf8, int version) {
@@ -788,7 +788,7 @@ std::string CommentFrameData(std::string_view utf8, std::string_view language, i
     TFrameText text = FrameText(utf8, version);
     std::string data(1, static_cast<char>(text.encoding));
     data += language;
-    data += text.encoding == 1 ? text.terminator : std::string(1, '\0');
+    data += text.empty;
     return data + text.bytes;
 }
 
