@@ -296,3 +296,76 @@ TEST_F(CliId3v2Update, AFailedId3v2WriteLeavesTheOldBytesAndNoBlock) {
     }
 }
 #endif
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Id3v2Fixtures.h"
+
+// tagvane-cli killed (SIGKILL) in the middle of a batch: every file holds either its old or
+// its new ID3v2 tag, and either its old or its new ID3v1 block, each whole.
+TEST(CliId3v2UpdateKilled, EachFileIsInItsOldOrNewState) {
+    using namespace Id3v2Fixtures;
+    constexpr int kFiles = 5000;
+    TempDir dir;
+    const Bytes tag = Tag(3, Frame(3, "TIT2", Latin1("Old title")) + Frame(3, "TPE1", Latin1("Old artist")) +
+                                 Frame(3, "TALB", Latin1("Album")) + Bytes(256, 0));
+    Bytes block(128, 0);
+    std::copy_n("TAGOld title", 12, block.begin());
+    block[127] = 255;
+    const Bytes before = tag + Audio() + block;
+    std::vector<std::string> args = {TAGVANE_CLI, "write", "--id3v2", "--jobs", "4", "--title", "A new title"};
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string path = dir.File("song-" + std::to_string(i) + ".mp3");
+        TestUtil::WriteFile(path, before);
+        args.push_back(path);
+    }
+    // The new state, as a run that is not killed leaves it.
+    const std::string reference = dir.File("reference.mp3");
+    TestUtil::WriteFile(reference, before);
+    ASSERT_EQ(Cli({"write", "--id3v2", "--title", "A new title", reference}).status, 0);
+    const Bytes after = TestUtil::ReadFile(reference);
+    ASSERT_EQ(after.size(), before.size());
+
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    // Long enough for some files to be done, not for all.
+    ::usleep(40 * 1000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    const std::size_t tagEnd = tag.size();
+    auto same = [](const Bytes& a, const Bytes& b, std::size_t from, std::size_t to) {
+        return std::equal(a.begin() + static_cast<std::ptrdiff_t>(from), a.begin() + static_cast<std::ptrdiff_t>(to),
+                          b.begin() + static_cast<std::ptrdiff_t>(from));
+    };
+    int newTags = 0, oldTags = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const Bytes now = TestUtil::ReadFile(dir.File("song-" + std::to_string(i) + ".mp3"));
+        ASSERT_EQ(now.size(), before.size()) << i;
+        const bool oldTag = same(now, before, 0, tagEnd);
+        const bool newTag = same(now, after, 0, tagEnd);
+        EXPECT_TRUE(oldTag || newTag) << "file " << i << ": an ID3v2 tag that is neither";
+        EXPECT_TRUE(same(now, before, tagEnd, now.size() - 128)) << "file " << i << ": the audio changed";
+        const std::size_t blockAt = now.size() - 128;
+        EXPECT_TRUE(same(now, before, blockAt, now.size()) || same(now, after, blockAt, now.size()))
+            << "file " << i << ": an ID3v1 block that is neither";
+        EXPECT_FALSE(oldTag && !same(now, before, blockAt, now.size()))
+            << "file " << i << ": a new block beside the old ID3v2 tag (the ID3v2 tag is written first)";
+        (newTag ? newTags : oldTags) += 1;
+    }
+    std::printf("killed after %d of %d files had the new ID3v2 tag\n", newTags, kFiles);
+}
+#endif
