@@ -5,7 +5,9 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
+#include <sstream>
 
 #include "CliRun.h"
 #include "TestUtil.h"
@@ -32,6 +34,40 @@ std::string PythonWithMutagen() {
 }
 
 std::string Script() { return std::string(TAGVANE_SOURCE_DIR) + "/tests/cli/id3v2_update_oracle.py"; }
+
+// TagLib's reading, where the tests have it: whether the tag reads, its version, how many
+// frames it holds and the text of the first frame of each ID.
+struct TTagLibReading {
+    bool valid = false;
+    int version = 0;
+    std::size_t frames = 0;
+    std::map<std::string, std::string> first;
+};
+
+std::optional<TTagLibReading> TagLibReads(const std::string& path) {
+#ifdef TAGVANE_TAGLIB_READ
+    auto result = TestUtil::Run({TAGVANE_TAGLIB_READ, path});
+    EXPECT_EQ(result.status, 0) << result.err;
+    TTagLibReading reading;
+    std::istringstream lines(result.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("valid ", 0) == 0) {
+            reading.valid = line == "valid 1";
+        } else if (line.rfind("version ", 0) == 0) {
+            reading.version = std::stoi(line.substr(8));
+        } else if (line.rfind("frames ", 0) == 0) {
+            reading.frames = std::stoul(line.substr(7));
+        } else if (auto tab = line.find('\t'); tab != std::string::npos) {
+            reading.first.emplace(line.substr(0, tab), line.substr(tab + 1));
+        }
+    }
+    return reading;
+#else
+    (void)path;
+    return std::nullopt;
+#endif
+}
 
 // The fixtures in a folder of their own, and what the oracle reads from a file.
 class CliId3v2Update : public ::testing::Test {
@@ -171,6 +207,20 @@ TEST_F(CliId3v2Update, EachFieldReplacesItsFramesAndNothingElseMoves) {
         }
         if (after.contains("eyed3")) {
             EXPECT_FALSE(after["eyed3"].contains("error")) << after["eyed3"];
+            EXPECT_EQ(after["eyed3"]["title"], after["mutagen"]["TIT2"].is_null() ? json(nullptr)
+                                                                               : after["mutagen"]["TIT2"][0]);
+        }
+        if (auto taglib = TagLibReads(path)) {
+            EXPECT_TRUE(taglib->valid);
+            EXPECT_EQ(taglib->version, std::stoi(after["header"].get<std::string>().substr(6, 2), nullptr, 16));
+            EXPECT_EQ(taglib->frames, after["frames"].size());
+            for (const char* id : {"TIT2", "TPE1", "TALB", "TRCK"}) {
+                const json& value = after["mutagen"][id];
+                EXPECT_EQ(taglib->first.count(id) != 0, !value.is_null()) << "TagLib, " << id;
+                if (!value.is_null() && taglib->first.count(id) != 0) {
+                    EXPECT_EQ(taglib->first[id], value[0].get<std::string>()) << "TagLib, " << id;
+                }
+            }
         }
     }
 }
