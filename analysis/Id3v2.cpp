@@ -680,10 +680,9 @@ TId3v2Tag ReadId3v2Tag(const std::string& path) {
 
 namespace {
 
-// The text as bytes of the page: NFC first, then each character the page has as its byte,
-// every other one (a surrogate pair's character included) as "?".
+// The text as bytes of the page: encoding 0 as it is, other texts as typed text is stored.
 std::string InCodePage(const TId3v2Text& text, const Text::TCodePage& page) {
-    return text.Unicode ? Text::Encode(Platform::ComposedNfc(text.Text), page) : text.Text;
+    return text.Unicode ? Text::EncodeTyped(text.Text, page, Platform::kNormalForms) : text.Text;
 }
 
 }  // namespace

@@ -87,10 +87,10 @@ bool ReadTagsIfFile(TTagData& tag, TId3v2Tag& id3v2, const std::string& path);
 std::uint8_t Id3v2GenreIndex(const std::vector<std::string>& values);
 
 // The tag's fields as the ID3v1 tag stores them in the tag code page: encoding-0 texts as
-// their bytes, others in NFC with each character the page lacks as "?"; cut to their widths (the comment to 28 when
-// there is a track). Track "" and Genre "-" for none; Id empty and Present false. The empty
-// record for a tag that is not Readable.
-TTagData Id3v2AsId3v1(const TId3v2Tag& tag, const Text::TCodePage& page = Text::kLatin1);
+// their bytes, others as Text::EncodeTyped stores them (NFC, each character the page lacks
+// as "?"); cut to their widths (the comment to 28 when there is a track). Track "" and Genre
+// "-" for none; Id empty and Present false. The empty record for a tag that is not Readable.
+TTagData Id3v2AsId3v1(const TId3v2Tag& tag, const Text::TCodePage& page);
 
 // The ID3v1 fields whose stored value differs from the value given, both as the 128-byte
 // block would hold them (texts after the block's trim, tracks as numbers, genres by their
@@ -121,7 +121,7 @@ std::string_view Id3v2RefusalReason(TId3v2Refusal refusal);
 // tag: those whose text it changed and whose written text differs from the tag's value as
 // Id3v2AsId3v1 gives it. Of a tag that is not readable, every changed field.
 std::vector<std::string_view> CarriedFields(const TTagData& old, const TTagData& written, const TId3v2Tag& tag,
-                                            const Text::TCodePage& page = Text::kLatin1);
+                                            const Text::TCodePage& page);
 
 // Writes the fields named into the ID3v2 tag of an open file, in place: each replaces the
 // first frame of its ID where it stands (further frames of that ID go), or is added after
@@ -131,8 +131,7 @@ std::vector<std::string_view> CarriedFields(const TTagData& old, const TTagData&
 // when the tag cannot be updated so (then nothing is written); raises what the file layer
 // raises, after putting back the old bytes where a write failed part way.
 TId3v2Refusal UpdateId3v2Tag(Platform::TFile& file, const TTagData& written,
-                             const std::vector<std::string_view>& fields,
-                             const Text::TCodePage& page = Text::kLatin1);
+                             const std::vector<std::string_view>& fields, const Text::TCodePage& page);
 
 // ---------------------------------------------------------------------------
 // Writing the ID3v1 tag beside the ID3v2 tag
@@ -140,7 +139,7 @@ TId3v2Refusal UpdateId3v2Tag(Platform::TFile& file, const TTagData& written,
 // Whether a write of the ID3v1 tag also updates the ID3v2 tag, and what it did there.
 struct TId3v2Carry {
     bool Update = false;                           // carry the changed fields into the ID3v2 tag
-    const Text::TCodePage* Page = &Text::kLatin1;  // of the ID3v1 texts
+    const Text::TCodePage* Page = nullptr;         // of the ID3v1 texts; needed with Update
     // The texts the write started from, when the caller showed them (the window's fields);
     // null: the file's block, or without one the ID3v2 tag's values.
     const TTagData* Old = nullptr;

@@ -140,30 +140,30 @@ TEST(Id3v2Carried, ChangedAndDifferingFieldsOnly) {
     tag.Title = {"Long title of more than thirty characters", false};
     tag.Artist = {"Artist", false};
     tag.Year = "1999";
-    TTagData old = MP3Tools::Id3v2AsId3v1(tag);
+    TTagData old = MP3Tools::Id3v2AsId3v1(tag, Text::kLatin1);
     old.Present = true;
 
     TTagData written = old;
-    EXPECT_TRUE(MP3Tools::CarriedFields(old, written, tag).empty()) << "nothing changed";
+    EXPECT_TRUE(MP3Tools::CarriedFields(old, written, tag, Text::kLatin1).empty()) << "nothing changed";
     written.Artist = "Other";
     written.Year = "2000";
-    EXPECT_EQ(MP3Tools::CarriedFields(old, written, tag), (std::vector<std::string_view>{"Artist", "Year"}));
+    EXPECT_EQ(MP3Tools::CarriedFields(old, written, tag, Text::kLatin1), (std::vector<std::string_view>{"Artist", "Year"}));
 
     // The block differs from the tag, and the write sets the tag's value: nothing to carry.
     TTagData stale = old;
     stale.Artist = "Stale";
     TTagData back = stale;
     back.Artist = "Artist";
-    EXPECT_TRUE(MP3Tools::CarriedFields(stale, back, tag).empty());
+    EXPECT_TRUE(MP3Tools::CarriedFields(stale, back, tag, Text::kLatin1).empty());
     // Unchanged but differing from the tag: not carried either.
     TTagData unchanged = stale;
     unchanged.Album = "New";
-    EXPECT_EQ(MP3Tools::CarriedFields(stale, unchanged, tag), std::vector<std::string_view>{"Album"});
+    EXPECT_EQ(MP3Tools::CarriedFields(stale, unchanged, tag, Text::kLatin1), std::vector<std::string_view>{"Album"});
 
     // Without a readable tag there is nothing to compare with: every change is named (and
     // then refused by the write).
     TId3v2Tag unreadable;
     unreadable.State = MP3Tools::TId3v2State::Unreadable;
-    EXPECT_EQ(MP3Tools::CarriedFields(old, written, unreadable), (std::vector<std::string_view>{"Artist", "Year"}));
-    EXPECT_TRUE(MP3Tools::CarriedFields(old, written, TId3v2Tag{}).empty());
+    EXPECT_EQ(MP3Tools::CarriedFields(old, written, unreadable, Text::kLatin1), (std::vector<std::string_view>{"Artist", "Year"}));
+    EXPECT_TRUE(MP3Tools::CarriedFields(old, written, TId3v2Tag{}, Text::kLatin1).empty());
 }

@@ -1,6 +1,8 @@
 // The Options dialog driven as a user does: the folder box, the folder browser, "&OK",
 // the two check boxes and "remove from Registry", checked in the settings store afterwards.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -74,6 +76,7 @@ private slots:
     void enterAndEscapePressNothing_data();
     void enterAndEscapePressNothing();
     void closingOnlyHides();
+    void codePageListStoresTheChosenPage();
 
 private:
     void showActive();
@@ -109,7 +112,37 @@ void OptionsTest::init() {
     host.SetOpenDialogFolder = [this](const std::string& folder) {
         hostCalls_ << "open folder: " + QString::fromStdString(folder);
     };
+    host.SetCodePage = [this](const Text::TCodePage& page) {
+        hostCalls_ << "code page: " + QString::fromUtf8(page.name.data(), qsizetype(page.name.size()));
+    };
     form_ = std::make_unique<TForm3>(dialogs_, host);
+}
+
+// The pages as listed; the program's choice stores nothing, the user's (the arrow key on the
+// closed list) stores the page and tells the main window.
+void OptionsTest::codePageListStoresTheChosenPage() {
+    auto* list = form_->findChild<QComboBox*>("ComboBox1");
+    QVERIFY(list);
+    QVERIFY(!list->isEditable());
+    QCOMPARE(list->count(), 14);
+    QCOMPARE(list->itemText(0), QString("ISO-8859-1"));
+    QCOMPARE(list->itemText(4), QString("windows-1251"));
+    QCOMPARE(list->itemText(13), QString("KOI8-U"));
+    auto* label = form_->findChild<QLabel*>("Label1");
+    QVERIFY(label);
+    QCOMPARE(label->text(), QString("Tag &code page:"));
+    QCOMPARE(label->buddy(), list);
+    form_->Logic().ShowCodePage(*Text::FindCodePage("windows-1250"));
+    QCOMPARE(list->currentText(), QString("windows-1250"));
+    QVERIFY(!RegTools::SettingExists("quillfen", "Tagvane", "CodePage"));
+    QVERIFY(hostCalls_.isEmpty());
+
+    showActive();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentText(), QString("windows-1251"));
+    QCOMPARE(RegTools::ReadSettingString("quillfen", "Tagvane", "CodePage"), std::string("windows-1251"));
+    QCOMPARE(hostCalls_, QStringList{"code page: windows-1251"});
 }
 
 void OptionsTest::cleanup() { form_.reset(); }
@@ -122,7 +155,8 @@ void OptionsTest::showActive() {
 void OptionsTest::window() {
     QCOMPARE(form_->objectName(), QString("Form3"));
     QCOMPARE(form_->windowTitle(), QString("Options"));
-    QCOMPARE(form_->size(), QSize(267, 249));
+    // Grown below the first face by the row of the tag code page and the ID3v2 option.
+    QCOMPARE(form_->size(), QSize(267, 280));
     QCOMPARE(form_->minimumSize(), form_->maximumSize());
     const Qt::WindowFlags flags = form_->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
@@ -141,13 +175,14 @@ void OptionsTest::controls_data() {
     QTest::newRow("GroupBox1") << "GroupBox1" << "Form3" << QRect(8, 4, 250, 52) << " Default directory ";
     QTest::newRow("Edit1") << "Edit1" << "GroupBox1" << QRect(12, 20, 189, 21) << "";
     QTest::newRow("Button2") << "Button2" << "GroupBox1" << QRect(208, 20, 30, 21) << "...";
-    QTest::newRow("Button3") << "Button3" << "Form3" << QRect(83, 216, 100, 25) << "&OK";
-    QTest::newRow("GroupBox2") << "GroupBox2" << "Form3" << QRect(8, 64, 250, 137) << " More ";
+    QTest::newRow("Button3") << "Button3" << "Form3" << QRect(83, 192, 100, 25) << "&OK";
+    QTest::newRow("GroupBox2") << "GroupBox2" << "Form3" << QRect(8, 64, 250, 113) << " More ";
     QTest::newRow("CheckBox2") << "CheckBox2" << "GroupBox2" << QRect(12, 24, 129, 17) << "auto-save MP3Tag";
     QTest::newRow("CheckBox1") << "CheckBox1" << "GroupBox2" << QRect(12, 48, 185, 17)
                                << "enable Tagvane shell extension";
     QTest::newRow("Button1") << "Button1" << "GroupBox2" << QRect(34, 74, 181, 25) << "remove from Registry";
-    QTest::newRow("CheckBox3") << "CheckBox3" << "GroupBox2" << QRect(12, 108, 185, 17) << "also update ID3v2 tags";
+    QTest::newRow("ComboBox1") << "ComboBox1" << "Form3" << QRect(104, 225, 154, 21) << "";
+    QTest::newRow("CheckBox3") << "CheckBox3" << "Form3" << QRect(8, 254, 200, 17) << "also update ID3v2 tags";
 }
 
 void OptionsTest::controls() {
@@ -186,7 +221,7 @@ void OptionsTest::controls() {
 void OptionsTest::tabOrder() {
     showActive();
     form_->Edit1->setFocus();
-    const QStringList expected = {"Button2", "Button3", "CheckBox2", "CheckBox1", "Button1", "CheckBox3", "Edit1"};
+    const QStringList expected = {"Button2", "Button3", "CheckBox2", "CheckBox1", "Button1", "ComboBox1", "CheckBox3", "Edit1"};
     QStringList visited;
     for (int i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -7,6 +7,7 @@
 #include "analysis/MP3Tools.h"
 #include "services/DirTools.h"
 #include "services/RegTools.h"
+#include "services/TagCodePage.h"
 #include "ui/forms/Desktop.h"
 #include "ui/forms/Guard.h"
 #include "ui/forms/Settings.h"
@@ -86,6 +87,7 @@ TOptionsHost TForm1::OptionsHost() {
     host.EnableShellExtension = [this] { EnableShellExtension(); };
     host.DisableShellExtension = [this] { DisableShellExtension(); };
     host.SetOpenDialogFolder = [this](const std::string& folder) { openDialogFolder_ = folder; };
+    host.SetCodePage = [this](const Text::TCodePage& page) { SetCodePage(page); };
     return host;
 }
 
@@ -119,7 +121,7 @@ void TForm1::FormCreate() {
     std::stable_sort(genres.begin(), genres.end(), LessIgnoringCase);
     ++quiet_;
     for (const auto& genre : genres) {
-        ComboBox1->AddItem(TagText(genre));
+        ComboBox1->AddItem(TagText(genre, CodePage()));
     }
     ComboBox1->SetItemIndex(-1);
     ComboBox1->SetText(std::string());
@@ -144,6 +146,10 @@ void TForm1::FormShow() {
         }
     }
     RegTools::CreateSettingsKey(kVendor, kProduct);
+    codePage_ = &TagCodePage::Stored();
+    if (form3_ != nullptr) {
+        form3_->ShowCodePage(*codePage_);
+    }
 
     if (RegTools::SettingExists(kVendor, kProduct, kShellExt)) {
         const bool shellExt = RegTools::ReadSettingBool(kVendor, kProduct, kShellExt);
@@ -216,6 +222,7 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::ClearDisplay() {
+    shownBytes_ = MP3Tools::TTagData();
     Edit1->SetText(std::string());
     Edit2->SetText(std::string());
     Edit3->SetText(std::string());
@@ -230,6 +237,19 @@ void TForm1::ClearDisplay() {
     TagChanged = false;
 }
 
+void TForm1::SetCodePage(const Text::TCodePage& page) {
+    if (&page == codePage_) {
+        return;
+    }
+    if (CurrentFile.empty() || CheckedCount >= 2) {
+        codePage_ = &page;
+        return;
+    }
+    ConfirmChanges();
+    codePage_ = &page;
+    LoadCurrentFile();
+}
+
 void TForm1::LoadCurrentFile() {
     ClearDisplay();
     // Showing a file changes nothing in it: a read-only file keeps its attribute (also the
@@ -240,13 +260,14 @@ void TForm1::LoadCurrentFile() {
     MP3Tools::TTagData tag;
     MP3Tools::ReadTag(tag, CurrentFile);
     if (tag.Present) {
-        Edit1->SetText(TagText(tag.Title));
-        Edit2->SetText(TagText(tag.Artist));
-        Edit3->SetText(TagText(tag.Album));
-        MaskEdit1->SetText(TagText(tag.Year));
-        Edit5->SetText(TagText(tag.Comment));
-        ComboBox2->SetText(TagText(tag.Track));
-        ComboBox1->SetText(TagText(tag.Genre));
+        shownBytes_ = tag;
+        Edit1->SetText(TagText(tag.Title, CodePage()));
+        Edit2->SetText(TagText(tag.Artist, CodePage()));
+        Edit3->SetText(TagText(tag.Album, CodePage()));
+        MaskEdit1->SetText(TagText(tag.Year, CodePage()));
+        Edit5->SetText(TagText(tag.Comment, CodePage()));
+        ComboBox2->SetText(TagText(tag.Track, CodePage()));
+        ComboBox1->SetText(TagText(tag.Genre, CodePage()));
         TagChanged = false;
     } else {
         ShowFileNameFields();
@@ -257,15 +278,23 @@ void TForm1::LoadCurrentFile() {
 }
 
 // A file without a tag: "Song - Artist.mp3" gives Song and Artist, any other name the Song.
-// A name that is not UTF-8 is split as ISO-8859-1, so its bytes reach the tag unchanged.
+// A name that is not UTF-8 is split as bytes of the tag code page, so its bytes reach the
+// tag unchanged.
 void TForm1::ShowFileNameFields() {
-    const std::string name = PathText(DirTools::StripExtension(FilePart(CurrentFile)));
+    const std::string name = DirTools::StripExtension(FilePart(CurrentFile));
+    const bool bytes = !Text::IsUtf8(name);
+    auto show = [&](TEdit* edit, auto& shown, const std::string& part) {
+        if (bytes) {
+            shown = part;
+        }
+        edit->SetText(bytes ? TagText(part, CodePage()) : part);
+    };
     const auto split = name.find(" - ");
     if (split != std::string::npos) {
-        Edit1->SetText(name.substr(0, split));
-        Edit2->SetText(name.substr(split + 3));
+        show(Edit1, shownBytes_.Title, name.substr(0, split));
+        show(Edit2, shownBytes_.Artist, name.substr(split + 3));
     } else {
-        Edit1->SetText(name);
+        show(Edit1, shownBytes_.Title, name);
     }
 }
 
@@ -308,21 +337,26 @@ void TForm1::ComboBox2Change() { TagChanged = true; }
 // ---------------------------------------------------------------------------
 // Saving, removing, Flip, playing, ending
 
-// The seven fields as a tag, in the tag's bytes, each text cut to its field.
+// The seven fields as a tag, in the tag's bytes, each text cut to its field: a field still
+// showing the bytes it was filled from gives them back unchanged, any other is stored in the
+// page.
 MP3Tools::TTagData TForm1::FieldsTag() {
     MaskEdit1->CheckYear();  // a half-filled year never reaches a file
     return FieldsAsTag();
 }
 
 MP3Tools::TTagData TForm1::FieldsAsTag() const {
+    const auto stored = [this](const std::string& text, const std::string& shown) {
+        return KeptTagBytes(text, shown, CodePage());
+    };
     MP3Tools::TTagData tag;
-    tag.Title = TagBytes(Edit1->Text());
-    tag.Artist = TagBytes(Edit2->Text());
-    tag.Album = TagBytes(Edit3->Text());
-    tag.Year = TagBytes(MaskEdit1->Text());
-    tag.Comment = TagBytes(Edit5->Text());
-    tag.Genre = TagBytes(ComboBox1->Text());
-    tag.Track = TagBytes(ComboBox2->Text());
+    tag.Title = stored(Edit1->Text(), shownBytes_.Title);
+    tag.Artist = stored(Edit2->Text(), shownBytes_.Artist);
+    tag.Album = stored(Edit3->Text(), shownBytes_.Album);
+    tag.Year = stored(MaskEdit1->Text(), shownBytes_.Year);
+    tag.Comment = stored(Edit5->Text(), shownBytes_.Comment);
+    tag.Genre = stored(ComboBox1->Text(), shownBytes_.Genre);
+    tag.Track = stored(ComboBox2->Text(), shownBytes_.Track);
     return tag;
 }
 
@@ -335,6 +369,7 @@ void TForm1::SaveCurrentTag() {
     // The fields changed since the file was shown go into its ID3v2 tag too.
     MP3Tools::TId3v2Carry carry;
     carry.Update = true;
+    carry.Page = &CodePage();
     carry.Old = &loaded_;
     MP3Tools::UpdateTagBesideId3v2(
         CurrentFile, true,

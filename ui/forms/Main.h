@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/MP3Tools.h"
+#include "text/Text.h"
 #include "ui/forms/Controls.h"
 #include "ui/forms/frmOptions.h"
 
@@ -98,6 +99,10 @@ public:
     void FormActivate();
     void ClearDisplay();
     void LoadCurrentFile();
+    // The tag code page of the shown and stored texts. Setting another one asks about unsaved
+    // edits first, as moving to another file does, then shows the shown file again in it.
+    const Text::TCodePage& CodePage() const { return *codePage_; }
+    void SetCodePage(const Text::TCodePage& page);
 
     // Navigation.
     void FillFileList();
@@ -173,6 +178,8 @@ private:
     TForm1Host host_;
     TForm3* form3_ = nullptr;
     std::string openDialogFolder_;
+    const Text::TCodePage* codePage_ = &Text::kLatin1;
+    MP3Tools::TTagData shownBytes_;  // the bytes the seven fields were filled from
     // >0 while the program sets a box's text, which fires OnChange as typing would: no user
     // handler runs. Fills, selections and check marks fire nothing in any toolkit.
     int quiet_ = 0;

@@ -103,11 +103,12 @@ void TForm1::SaveTagToChecked() {
     ForEachChecked("Saving tags...", [&](const std::string& path) {
         MP3Tools::TId3v2Carry carry;
         carry.Update = true;
+        carry.Page = &CodePage();
         MP3Tools::UpdateTagBesideId3v2(
             path, true,
             [&](const MP3Tools::TTagData& existing, const MP3Tools::TId3v2Tag& id3v2) -> std::optional<MP3Tools::TTagData> {
                 const bool fromId3v2 = !existing.Present && id3v2.State == MP3Tools::TId3v2State::Readable;
-                return MP3Tools::ApplyTemplate(fromId3v2 ? MP3Tools::Id3v2AsId3v1(id3v2) : existing, filled);
+                return MP3Tools::ApplyTemplate(fromId3v2 ? MP3Tools::Id3v2AsId3v1(id3v2, CodePage()) : existing, filled);
             },
             &carry);
         if (carry.Refused != MP3Tools::TId3v2Refusal::None) {

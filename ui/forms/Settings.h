@@ -1,10 +1,13 @@
 // The names the program's settings are stored under, and the shell verb it registers.
 #pragma once
 
+#include "services/SettingNames.h"
+
 namespace Forms::Settings {
 
-inline constexpr const char* kVendor = "quillfen";
-inline constexpr const char* kProduct = "Tagvane";
+using SettingNames::kCodePage;
+using SettingNames::kProduct;
+using SettingNames::kVendor;
 
 inline constexpr const char* kDefaultDir = "DefaultDir";
 inline constexpr const char* kAutoTag = "AutoTag";

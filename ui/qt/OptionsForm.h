@@ -8,6 +8,7 @@
 #include "ui/forms/frmOptions.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +30,7 @@ public:
     QCheckBox* CheckBox2 = nullptr;  // "auto-save MP3Tag" (AutoTag)
     QCheckBox* CheckBox1 = nullptr;  // "enable Tagvane shell extension" (ShellExt)
     QPushButton* Button1 = nullptr;  // "remove from Registry"
+    QComboBox* ComboBox1 = nullptr;  // "Tag code page:" (CodePage)
     QCheckBox* CheckBox3 = nullptr;  // "also update ID3v2 tags" (UpdateID3v2)
 
     // The handlers, in the form logic (ui/forms/frmOptions.h); the controls' events run
