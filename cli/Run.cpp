@@ -25,11 +25,13 @@ constexpr const char* kUsage =
     "                                          the ID3v1 tag of each file, and its\n"
     "                                          ID3v2 tag beside it\n"
     "  tagvane-cli write [--title T] [--artist A] [--album B] [--year Y] [--comment C]\n"
-    "                    [--genre G] [--track N] [--from-id3v2] [--preserve-times]\n"
-    "                    [--clear-read-only] [--code-page NAME] [--jobs N] FILE...\n"
+    "                    [--genre G] [--track N] [--from-id3v2] [--id3v2]\n"
+    "                    [--preserve-times] [--clear-read-only] [--code-page NAME]\n"
+    "                    [--jobs N] FILE...\n"
     "                                          set the given fields; the others keep\n"
     "                                          each file's own values (--from-id3v2:\n"
-    "                                          take them from its ID3v2 tag)\n"
+    "                                          take them from its ID3v2 tag; --id3v2:\n"
+    "                                          also change them in the ID3v2 tag)\n"
     "  tagvane-cli remove [--preserve-times] [--clear-read-only] [--jobs N] FILE...\n"
     "                                          cut the ID3v1 tag off each file\n"
     "  tagvane-cli genres                      list the genre names\n"
@@ -80,8 +82,8 @@ const std::vector<TCommand>& Commands() {
         {"write",
          "Usage: tagvane-cli write [--title T] [--artist A] [--album B] [--year Y]\n"
          "                         [--comment C] [--genre G] [--track N] [--from-id3v2]\n"
-         "                         [--preserve-times] [--clear-read-only] [--code-page NAME]\n"
-         "                         [--jobs N] FILE...\n"
+         "                         [--id3v2] [--preserve-times] [--clear-read-only]\n"
+         "                         [--code-page NAME] [--jobs N] FILE...\n"
          "Sets the given fields in each file's ID3v1 tag; a field not given, or given\n"
          "empty, keeps each file's own value. A file without a tag gets one; its own\n"
          "values are then those of its ID3v2 tag, when it has one that can be read.\n"
@@ -89,13 +91,17 @@ const std::vector<TCommand>& Commands() {
          "outside the code page as \"?\", cut to the ID3v1 widths); a file without a\n"
          "readable ID3v2 tag is left unchanged and fails. --preserve-times puts the\n"
          "file's access and modification times back after the write.\n"
+         "--id3v2 also writes the fields this changes into the file's ID3v2 tag, in its\n"
+         "place (other frames, the tag's size and version and the audio stay as they\n"
+         "are); when that cannot be done, \"ID3v2 not updated: REASON\" is printed, the\n"
+         "ID3v1 tag is still written and the file fails.\n"
          "Texts are UTF-8; tags store them in the code page NAME (see below), other\n"
          "characters become \"?\".\n"
          "--genre takes a name of 'tagvane-cli genres' in any letter case; --track takes\n"
          "\"-\" (no track) or 1 to 255. A read-only file is left alone and fails unless\n"
          "--clear-read-only is given.\n",
          {"title", "artist", "album", "year", "comment", "genre", "track", "jobs", "code-page"},
-         {"clear-read-only", "from-id3v2", "preserve-times"},
+         {"clear-read-only", "from-id3v2", "id3v2", "preserve-times"},
          true,
          RunWrite},
         {"remove",

@@ -262,6 +262,7 @@ int RunWrite(const TCommandLine& line, TOutput&) {
     std::map<std::string, std::string> values = line.values;
     bool clearReadOnly = values.erase("clear-read-only") != 0;
     bool fromId3v2 = values.erase("from-id3v2") != 0;
+    bool updateId3v2 = values.erase("id3v2") != 0;
     bool preserveTimes = values.erase("preserve-times") != 0;
     const Text::TCodePage& page = PageOf(line);
     for (auto& [name, value] : values) {
@@ -285,6 +286,9 @@ int RunWrite(const TCommandLine& line, TOutput&) {
     return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
         TimesKept times(path, preserveTimes);
         TId3v2State id3v2 = TId3v2State::None;
+        MP3Tools::TId3v2Carry carry;
+        carry.Update = updateId3v2;
+        carry.Page = &page;
         auto result = MP3Tools::UpdateTagBesideId3v2(
             path, clearReadOnly, [&](const TTagData& existing, const TId3v2Tag& tag) -> std::optional<TTagData> {
                 id3v2 = tag.State;
@@ -296,7 +300,8 @@ int RunWrite(const TCommandLine& line, TOutput&) {
                 TTagData own =
                     fromId3v2 || (!existing.Present && readable) ? MP3Tools::Id3v2AsId3v1(tag, page) : existing;
                 return MP3Tools::ApplyTemplate(own, filled);
-            });
+            },
+            &carry);
         if (result == MP3Tools::TUpdateResult::NoFile) {
             return OpenFailure(path);
         }
@@ -307,6 +312,8 @@ int RunWrite(const TCommandLine& line, TOutput&) {
         if (result == MP3Tools::TUpdateResult::Kept) {
             failure = id3v2 == TId3v2State::Unreadable ? "ID3v2 tag unreadable, left unchanged"
                                                        : "no ID3v2 tag, left unchanged";
+        } else if (carry.Refused != MP3Tools::TId3v2Refusal::None) {
+            failure = "ID3v2 not updated: " + std::string(MP3Tools::Id3v2RefusalReason(carry.Refused));
         }
         return times.PutBack() ? failure : failure.value_or("written, but its times could not be put back");
     });
