@@ -48,6 +48,29 @@ TEST(PlatformFile, OpenErrorsCarryTheCodeAndNameTheFile) {
 // Missing() says "nothing is there" on both systems: a missing file and a missing folder on
 // the way (ERROR_PATH_NOT_FOUND on Windows, ENOENT on Linux); a folder and a file standing
 // where a folder is named are something else.
+TEST(PlatformFile, RenameWithoutReplacingNeverTakesANameInUse) {
+    TestUtil::TempDir dir;
+    const std::string a = dir.File("a.mp3");
+    const std::string b = dir.File("b.mp3");
+    TestUtil::WriteFile(a, TestUtil::Bytes{1, 2, 3});
+    TestUtil::WriteFile(b, TestUtil::Bytes{4});
+    try {
+        Platform::RenameWithoutReplacing(a, b);
+        FAIL() << "renamed over b.mp3";
+    } catch (const EFileError& error) {
+        EXPECT_EQ(error.Path(), a);
+        EXPECT_NE(error.Reason().find("Cannot rename"), std::string::npos);
+    }
+    EXPECT_EQ(TestUtil::ReadFile(a), (TestUtil::Bytes{1, 2, 3}));
+    EXPECT_EQ(TestUtil::ReadFile(b), (TestUtil::Bytes{4}));
+
+    const std::string c = dir.File("c d.mp3");
+    Platform::RenameWithoutReplacing(a, c);
+    EXPECT_FALSE(Platform::FileExists(a));
+    EXPECT_EQ(TestUtil::ReadFile(c), (TestUtil::Bytes{1, 2, 3}));
+    EXPECT_THROW(Platform::RenameWithoutReplacing(a, dir.File("e.mp3")), EFileError);  // a is gone
+}
+
 TEST(PlatformFile, MissingMeansNothingAtThePath) {
     TestUtil::TempDir dir;
     TestUtil::WriteFile(dir.File("file"), {});
