@@ -200,6 +200,8 @@ expected=(
     share/metainfo/$app_id.metainfo.xml
     share/man/man1/tagvane.1.gz
     share/man/man1/tagvane-cli.1.gz
+    share/bash-completion/completions/tagvane-cli
+    share/zsh/vendor-completions/_tagvane-cli
     # the About dialog looks for the page at ../share/doc/tagvane/ from the program's folder
     share/doc/tagvane/readme.htm
     share/doc/tagvane/copyright
