@@ -31,12 +31,13 @@ constexpr const char* kUsage =
     "                    [--genre G] [--track N] [--clear FIELD[,FIELD...]]\n"
     "                    [--number-tracks[=START]] [--from-name [PATTERN]]\n"
     "                    [--from-json TABLE | --from-csv TABLE]\n"
-    "                    [--from-id3v2] [--preserve-times] [--clear-read-only]\n"
+    "                    [--from-id3v2] [--id3v2] [--preserve-times] [--clear-read-only]\n"
     "                    [--force] [--strict] [--code-page NAME] [CHANGES] [FILES]\n"
     "                    FILE...\n"
     "                                          set the given fields; the others keep\n"
     "                                          each file's own values (--from-id3v2:\n"
-    "                                          take them from its ID3v2 tag)\n"
+    "                                          take them from its ID3v2 tag; --id3v2:\n"
+    "                                          also change them in the ID3v2 tag)\n"
     "  tagvane-cli remove [--preserve-times] [--clear-read-only] [--force] [CHANGES]\n"
     "                     [FILES] FILE...\n"
     "                                          cut the ID3v1 tag off each file\n"
@@ -58,8 +59,8 @@ constexpr const char* kUsage =
     "or as ./-name. -r (--recursive) takes a folder for the MP3 files the window lists\n"
     "in it and in its subfolders, in the window's order; --files-from LIST takes the\n"
     "names in LIST (\"-\": standard input) one a line, or NUL-separated with -0\n"
-    "(--null). --jobs N works on N files at a time (default: one per core, at most\n"
-    "16); the output is the same, in the order of the files.\n"
+    "(--null). --jobs N works on N files at a time (default: a few, more while the\n"
+    "files wait for the disk); the output is the same, in the order of the files.\n"
     "Exit status: 0 all files done, 1 some file failed, 2 usage error.\n";
 
 constexpr const char* kFilesNote =
@@ -69,11 +70,11 @@ constexpr const char* kFilesNote =
     "folders and links to folders are left out). --files-from LIST: the names in\n"
     "LIST (\"-\" for standard input) after the FILE arguments, one a line, or\n"
     "NUL-separated with -0 (--null), as find -print0 writes them.\n"
-    "--jobs N works on N files at a time (1 to 64; default: one per core, at most\n"
-    "16). The output is the same whatever N: in the order of the files, and a file\n"
-    "named twice is done by one name after the other. A file whose name begins with\n"
-    "\"-\" goes after \"--\" or as ./-name. Each failing file is named on standard error\n"
-    "and the others are still done.\n"
+    "--jobs N works on N files at a time (1 to 64; default: up to 8, more while\n"
+    "the files wait for the disk). The output is the same whatever N: in the order\n"
+    "of the files, and a file named twice is done by one name after the other. A\n"
+    "file whose name begins with \"-\" goes after \"--\" or as ./-name. Each failing\n"
+    "file is named on standard error and the others are still done.\n"
     "Exit status: 0 all files done, 1 some file failed, 2 usage error.\n";
 
 struct TCommand {
@@ -118,7 +119,7 @@ const std::vector<TCommand>& Commands() {
          "                         [--comment C] [--genre G] [--track N]\n"
          "                         [--clear FIELD[,FIELD...]] [--number-tracks[=START]]\n"
          "                         [--from-name [PATTERN]] [--from-json TABLE]\n"
-         "                         [--from-csv TABLE] [--from-id3v2]\n"
+         "                         [--from-csv TABLE] [--from-id3v2] [--id3v2]\n"
          "                         [--preserve-times] [--clear-read-only] [--force]\n"
          "                         [--strict] [--code-page NAME] [-n] [-v] [--json]\n"
          "                         [--no-journal] [-r] [--files-from LIST [-0]]\n"
@@ -142,8 +143,16 @@ const std::vector<TCommand>& Commands() {
          "outside the code page as \"?\", cut to the ID3v1 widths); a file without a\n"
          "readable ID3v2 tag is left unchanged and fails. --preserve-times puts the\n"
          "file's access and modification times back after the write.\n"
+         "--id3v2 also writes the fields this changes into the file's ID3v2 tag, in its\n"
+         "place (other frames, the tag's size and version and the audio stay as they\n"
+         "are); when that cannot be done, \"ID3v2 not updated: REASON\" is printed, the\n"
+         "ID3v1 tag is still written and the file fails.\n"
          "Texts are UTF-8; tags store them in the code page NAME (see below), other\n"
          "characters become \"?\"; a value holding a control character is refused.\n"
+         "--id3v2 also writes the fields this changes into the file's ID3v2 tag, in its\n"
+         "place (other frames, the tag's size and version and the audio stay as they\n"
+         "are); when that cannot be done, \"ID3v2 not updated: REASON\" is printed, the\n"
+         "ID3v1 tag is still written and the file fails.\n"
          "--genre takes a name of 'tagvane-cli genres' in any letter case, or its\n"
          "number; --track takes \"-\" (no track) or 1 to 255. A read-only file is left\n"
          "alone and fails unless --clear-read-only is given. A file whose name does not\n"
@@ -158,7 +167,7 @@ const std::vector<TCommand>& Commands() {
          "--json gives either as one array with an object per file.\n",
          {"title", "artist", "album", "year", "comment", "genre", "track", "clear", "jobs", "files-from",
           "number-tracks", "from-name", "code-page", "from-json", "from-csv"},
-         {"clear-read-only", "from-id3v2", "preserve-times", "force", "recursive", "null", "dry-run", "verbose",
+         {"clear-read-only", "from-id3v2", "id3v2", "preserve-times", "force", "recursive", "null", "dry-run", "verbose",
           "json", "strict", "number-tracks", "from-name", "no-journal"},
          true,
          RunWrite},

@@ -1031,6 +1031,7 @@ int RunWrite(const TCommandLine& given, TOutput& out) {
     const bool force = line.values.count("force") != 0;
     const bool strict = line.values.count("strict") != 0;
     const bool preserveTimes = line.values.count("preserve-times") != 0;
+    const bool updateId3v2 = line.values.count("id3v2") != 0;
     const TReportStyle style = StyleOf(line, "written");
     // The file's own values: its ID3v1 tag, or its ID3v2 tag's with --from-id3v2 and for a
     // file without an ID3v1 block; nothing when --from-id3v2 finds no readable ID3v2 tag.
@@ -1116,6 +1117,9 @@ int RunWrite(const TCommandLine& given, TOutput& out) {
             return;
         }
         TId3v2State id3v2 = TId3v2State::None;
+        MP3Tools::TId3v2Carry carry;
+        carry.Update = updateId3v2;
+        carry.Page = plan.page;
         auto result = MP3Tools::UpdateTagBesideId3v2(
             path, clearReadOnly,
             [&](const TTagData& existing, const TId3v2Tag& tag) -> std::optional<TTagData> {
@@ -1124,13 +1128,15 @@ int RunWrite(const TCommandLine& given, TOutput& out) {
                 return ownValues ? std::optional<TTagData>(edit(existing, *ownValues, filePlan, outcome))
                                  : std::nullopt;
             },
-            true);
+            &carry, true);
         if (result == MP3Tools::TUpdateResult::NoFile) {
             outcome.failure = OpenFailure(path);
         } else if (result == MP3Tools::TUpdateResult::NotWritable) {
             outcome.failure = NotWritable(clearReadOnly);
         } else if (result == MP3Tools::TUpdateResult::Kept) {
             outcome.failure = noId3v2(id3v2);
+        } else if (carry.Refused != MP3Tools::TId3v2Refusal::None) {
+            outcome.failure = "ID3v2 not updated: " + std::string(MP3Tools::Id3v2RefusalReason(carry.Refused));
         }
         outcome.changed = result == MP3Tools::TUpdateResult::Written;
         if (!times.PutBack() && !outcome.failure) {

@@ -22,11 +22,13 @@ set(_tagvane_metainfo ${CMAKE_CURRENT_BINARY_DIR}/data/${TAGVANE_APP_ID}.metainf
 configure_file(${_tagvane_data}/${TAGVANE_APP_ID}.metainfo.xml.in ${_tagvane_metainfo} @ONLY)
 
 install(TARGETS tagvane-cli RUNTIME DESTINATION ${TAGVANE_INSTALL_BINDIR})
-# Shell completion of tagvane-cli, where bash-completion and zsh look for a program's own.
-install(FILES ${_tagvane_data}/completion/tagvane-cli.bash
-        DESTINATION ${TAGVANE_INSTALL_DATADIR}/bash-completion/completions RENAME tagvane-cli)
-install(FILES ${_tagvane_data}/completion/_tagvane-cli
-        DESTINATION ${TAGVANE_INSTALL_DATADIR}/zsh/vendor-completions)
+if(NOT WIN32)
+  # Shell completion of tagvane-cli, where bash-completion and zsh look for it.
+  install(FILES ${_tagvane_data}/completion/tagvane-cli.bash
+          DESTINATION ${TAGVANE_INSTALL_DATADIR}/bash-completion/completions RENAME tagvane-cli)
+  install(FILES ${_tagvane_data}/completion/_tagvane-cli
+          DESTINATION ${TAGVANE_INSTALL_DATADIR}/zsh/vendor-completions)
+endif()
 
 if(TARGET tagvane)
   install(TARGETS tagvane RUNTIME DESTINATION ${TAGVANE_INSTALL_BINDIR})

@@ -9,7 +9,7 @@ _tagvane_cli_options() {  # COMMAND: its options
         info) echo "--json --format $files" ;;
         tag) echo "--json --csv --format --code-page $files" ;;
         write) echo "--title --artist --album --year --comment --genre --track --clear
-                     --number-tracks --from-name --from-id3v2 --from-json --from-csv
+                     --number-tracks --from-name --from-id3v2 --id3v2 --from-json --from-csv
                      --preserve-times --clear-read-only --force --strict --code-page
                      $changes $files" ;;
         remove) echo "--preserve-times --clear-read-only --force --code-page $changes $files" ;;
@@ -64,12 +64,18 @@ _tagvane_cli() {
         --track)
             COMPREPLY=($(compgen -W "- $(seq 1 30)" -- "$cur"))
             return ;;
+        --code-page)
+            # The names the command's help lists on the line after "--code-page NAME".
+            local IFS=$'\n'
+            COMPREPLY=($(compgen -W "$(command "$program" "$command" --help 2>/dev/null |
+                sed -n '/^--code-page NAME/{n;p;}' | tr -d ' .' | tr ',' '\n')" -- "$cur"))
+            return ;;
         --files-from | --from-json | --from-csv)
             local IFS=$'\n'
             COMPREPLY=($(compgen -f -- "$cur"))
             [[ "-" == "$cur"* ]] && COMPREPLY+=("-")
             return ;;
-        --title | --artist | --album | --year | --comment | --jobs | --format | --from-name | --number-tracks | --code-page)
+        --title | --artist | --album | --year | --comment | --jobs | --format | --from-name | --number-tracks)
             return ;;
     esac
 

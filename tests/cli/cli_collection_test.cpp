@@ -405,7 +405,8 @@ TEST(CliCollection, PreviewsSameValuesAndWarnings) {
          0,
          {kUmlaut},
          {"02 Über Straße.mp3: warning: title cut to 30 characters",
-          "02 Über Straße.mp3: warning: album holds a character ISO-8859-1 cannot hold, stored as \"?\"",
+          "02 Über Straße.mp3: warning: album holds a character ",  // the page's name, then
+          " cannot hold, stored as \"?\"",
           "02 Über Straße.mp3: warning: year cut to 4 characters"},
          {{kUmlaut, {{"title", title31.substr(0, 30)}, {"album", "???"}, {"year", "1999"}}}}},
         {"a comment shortened for the file's track",

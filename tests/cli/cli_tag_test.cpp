@@ -286,7 +286,9 @@ TEST(CliTag, ControlCharactersInValuesAreMarked) {
     tag.Comment = "\x85" "end";  // C1 NEL in ISO-8859-1
     MP3Tools::WriteTag(tag, path, false);
 
-    auto result = Cli({"tag", path});
+    // In ISO-8859-1, where byte 85 is a control character (the default page under Wine is
+    // windows-1252, where it is "...").
+    auto result = Cli({"tag", "--code-page", "ISO-8859-1", path});
     EXPECT_EQ(result.status, 0) << result.err;
     const std::string mark = "\xEF\xBF\xBD";
     EXPECT_EQ(result.out, path + "\n"

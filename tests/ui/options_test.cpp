@@ -155,8 +155,8 @@ void OptionsTest::showActive() {
 void OptionsTest::window() {
     QCOMPARE(form_->objectName(), QString("Form3"));
     QCOMPARE(form_->windowTitle(), QString("Options"));
-    // Grown below the first face by the row of the tag code page.
-    QCOMPARE(form_->size(), QSize(267, 257));
+    // Grown below the first face by the row of the tag code page and the ID3v2 option.
+    QCOMPARE(form_->size(), QSize(267, 280));
     QCOMPARE(form_->minimumSize(), form_->maximumSize());
     const Qt::WindowFlags flags = form_->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
@@ -182,6 +182,7 @@ void OptionsTest::controls_data() {
                                << "enable Tagvane shell extension";
     QTest::newRow("Button1") << "Button1" << "GroupBox2" << QRect(34, 74, 181, 25) << "remove from Registry";
     QTest::newRow("ComboBox1") << "ComboBox1" << "Form3" << QRect(104, 225, 154, 21) << "";
+    QTest::newRow("CheckBox3") << "CheckBox3" << "Form3" << QRect(8, 254, 200, 17) << "also update ID3v2 tags";
 }
 
 void OptionsTest::controls() {
@@ -220,7 +221,7 @@ void OptionsTest::controls() {
 void OptionsTest::tabOrder() {
     showActive();
     form_->Edit1->setFocus();
-    const QStringList expected = {"Button2", "Button3", "CheckBox2", "CheckBox1", "Button1", "ComboBox1", "Edit1"};
+    const QStringList expected = {"Button2", "Button3", "CheckBox2", "CheckBox1", "Button1", "ComboBox1", "CheckBox3", "Edit1"};
     QStringList visited;
     for (int i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -330,6 +331,7 @@ void OptionsTest::checkBoxesStoreAndCallTheHost_data() {
     QTest::addColumn<QStringList>("hostCalls");  // for checking, then unchecking
 
     QTest::newRow("auto-save") << "CheckBox2" << "AutoTag" << QStringList();
+    QTest::newRow("update ID3v2") << "CheckBox3" << "UpdateID3v2" << QStringList();
     QTest::newRow("shell extension") << "CheckBox1" << "ShellExt" << QStringList{"enable", "disable"};
 }
 
@@ -354,6 +356,7 @@ void OptionsTest::checkBoxesStoreAndCallTheHost() {
 void OptionsTest::settingABoxFromTheProgramStoresNothing() {
     form_->CheckBox1->setChecked(true);
     form_->CheckBox2->setChecked(true);
+    form_->CheckBox3->setChecked(true);
     QVERIFY(!RegTools::SettingsKeyExists(kVendor, kProduct));
     QCOMPARE(hostCalls_, QStringList());
 }
@@ -371,6 +374,7 @@ void OptionsTest::storeErrorOfAClickShowsTheErrorBox_data() {
     QTest::addColumn<QString>("box");
     QTest::newRow("auto-save") << "CheckBox2";
     QTest::newRow("shell extension") << "CheckBox1";
+    QTest::newRow("update ID3v2") << "CheckBox3";
 }
 
 // A click whose handler meets a store that cannot be written: the error box shows the

@@ -86,7 +86,7 @@ const TWindowDescription<TForm1Controls>& Form1Description() {
 
 // No default button: Enter and Escape press nothing.
 const TWindowDescription<TForm3Controls>& Form3Description() {
-    static const TWindowDescription<TForm3Controls> form{"Form3", "Options", 267, 257, {
+    static const TWindowDescription<TForm3Controls> form{"Form3", "Options", 267, 280, {
         {{"GroupBox1", K::Group, " Default directory ", {8, 4, 250, 52}, "", "", false, 0, 0}, {}},
         {{"Edit1", K::Edit, "", {12, 20, 189, 21}, "GroupBox1", "", false, 1, 0}, &C3::Edit1},
         {{"Button2", K::Button, "...", {208, 20, 30, 21}, "GroupBox1", "", false, 2, 0}, &C3::Button2},
@@ -98,6 +98,7 @@ const TWindowDescription<TForm3Controls>& Form3Description() {
         // Below the dialog's first face, which keeps its places and Tab order.
         {{"Label1", K::Label, "Tag &code page:", {8, 229, 90, 17}, "", "ComboBox1", false, 0, 0}, {}},
         {{"ComboBox1", K::DropDown, "", {104, 225, 154, 21}, "", "", false, 7, 0}, &C3::ComboBox1},
+        {{"CheckBox3", K::CheckBox, "also update ID3v2 tags", {8, 254, 200, 17}, "", "", false, 8, 0}, &C3::CheckBox3},
     }};
     return form;
 }

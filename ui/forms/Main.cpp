@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "analysis/Id3v2.h"
 #include "analysis/MP3Tools.h"
 #include "services/DirTools.h"
 #include "services/RegTools.h"
@@ -170,6 +171,10 @@ void TForm1::FormShow() {
     } else {
         RegTools::WriteSettingBool(kVendor, kProduct, kAutoTag, false);
     }
+    // Off when missing; the setting is stored only when the box is clicked.
+    if (form3_ != nullptr && RegTools::SettingExists(kVendor, kProduct, kUpdateId3v2)) {
+        form3_->CheckBox3->SetChecked(RegTools::ReadSettingBool(kVendor, kProduct, kUpdateId3v2));
+    }
 
     // The default folder: the system's default ("C:\", the user's home) stands for a missing
     // or vanished one.
@@ -267,6 +272,7 @@ void TForm1::LoadCurrentFile() {
     } else {
         ShowFileNameFields();
     }
+    loaded_ = FieldsAsTag();
     ShowMpegInfo();
     SetStatus(1, ShownText(PathText(FilePart(CurrentFile))));
 }
@@ -336,6 +342,10 @@ void TForm1::ComboBox2Change() { TagChanged = true; }
 // page.
 MP3Tools::TTagData TForm1::FieldsTag() {
     MaskEdit1->CheckYear();  // a half-filled year never reaches a file
+    return FieldsAsTag();
+}
+
+MP3Tools::TTagData TForm1::FieldsAsTag() const {
     const auto stored = [this](const std::string& text, const std::string& shown) {
         return KeptTagBytes(text, shown, CodePage());
     };
@@ -350,9 +360,41 @@ MP3Tools::TTagData TForm1::FieldsTag() {
     return tag;
 }
 
-void TForm1::SaveCurrentTag() { MP3Tools::WriteTag(FieldsTag(), CurrentFile, true); }
+void TForm1::SaveCurrentTag() {
+    const MP3Tools::TTagData tag = FieldsTag();
+    if (!UpdateId3v2()) {
+        MP3Tools::WriteTag(tag, CurrentFile, true);
+        return;
+    }
+    // The fields changed since the file was shown go into its ID3v2 tag too.
+    MP3Tools::TId3v2Carry carry;
+    carry.Update = true;
+    carry.Page = &CodePage();
+    carry.Old = &loaded_;
+    MP3Tools::UpdateTagBesideId3v2(
+        CurrentFile, true,
+        [&](const MP3Tools::TTagData&, const MP3Tools::TId3v2Tag&) -> std::optional<MP3Tools::TTagData> { return tag; },
+        &carry);
+    loaded_ = tag;
+    ShowId3v2Note(carry.Refused == MP3Tools::TId3v2Refusal::None
+                      ? std::string()
+                      : "ID3v2 not updated: " + std::string(MP3Tools::Id3v2RefusalReason(carry.Refused)));
+}
 
 bool TForm1::AutoSave() const { return form3_ != nullptr && form3_->CheckBox2->Checked(); }
+
+bool TForm1::UpdateId3v2() const {
+    return form3_ != nullptr && form3_->CheckBox3 != nullptr && form3_->CheckBox3->Checked();
+}
+
+void TForm1::ShowId3v2Note(const std::string& note) {
+    if (note.empty() && !id3v2Note_.empty()) {
+        SetStatus(0, std::to_string(CheckListBox1->Count()) + " File(s) in folder");
+    } else if (!note.empty()) {
+        SetStatus(0, note);
+    }
+    id3v2Note_ = note;
+}
 
 void TForm1::ConfirmChanges() {
     if (!TagChanged) {
@@ -361,7 +403,11 @@ void TForm1::ConfirmChanges() {
     if (CheckedCount >= 2) {
         if (dialogs_.Confirm("Multiple files selected! Save ID3-Tag?")) {
             SaveTagToChecked();
+            const std::string note = id3v2Note_;
             SetAllChecked(false);
+            if (!note.empty()) {
+                ShowId3v2Note(note);  // after the count that unchecking shows
+            }
             TagChanged = false;
         }
         return;

@@ -159,6 +159,12 @@ private:
     void SelectQuietly(int row);
     std::string EntryPath(int row) const;
     bool AutoSave() const;
+    // The option "also update ID3v2 tags" of the Options dialog.
+    bool UpdateId3v2() const;
+    // The fields as the tag stores them.
+    MP3Tools::TTagData FieldsAsTag() const;
+    // "ID3v2 not updated: ..." in the status bar's first panel; empty puts the file count back.
+    void ShowId3v2Note(const std::string& note);
     // The entries as (text, the file system's bytes), sorted in the user's order.
     using TEntries = std::vector<std::pair<std::string, std::string>>;
     void SortEntries(TEntries& entries) const;
@@ -177,6 +183,8 @@ private:
     // >0 while the program sets a box's text, which fires OnChange as typing would: no user
     // handler runs. Fills, selections and check marks fire nothing in any toolkit.
     int quiet_ = 0;
+    MP3Tools::TTagData loaded_;  // the fields as the shown file gave them, or as last saved
+    std::string id3v2Note_;      // what the status bar says of the last save's ID3v2 tags
     bool shown_ = false;
     bool activated_ = false;
 };

@@ -1,4 +1,5 @@
 // The main window's logic: batch tagging of the checked files and the shell verb.
+#include "analysis/Id3v2.h"
 #include "analysis/MP3Tools.h"
 #include "services/RegTools.h"
 #include "ui/forms/Desktop.h"
@@ -85,12 +86,43 @@ void TForm1::SaveTagToChecked() {
     }
     // One open per file: its tag is read and the template written under one writers' lock.
     // A file that is gone or cannot be made writable is passed over without a message.
-    ForEachChecked("Saving tags...", [&](const std::string& path) {
-        MP3Tools::UpdateTag(path, true, [&](const MP3Tools::TTagData& existing) {
-            return MP3Tools::ApplyTemplate(existing, filled);
+    if (!UpdateId3v2()) {
+        ForEachChecked("Saving tags...", [&](const std::string& path) {
+            MP3Tools::UpdateTag(path, true, [&](const MP3Tools::TTagData& existing) {
+                return MP3Tools::ApplyTemplate(existing, filled);
+            });
         });
+        ClearDisplay();
+        return;
+    }
+    // The filled fields go into each file's ID3v2 tag too; a file without a block keeps its
+    // ID3v2 values in the empty fields, so that they are not taken as emptied.
+    int refused = 0;
+    std::string reason;
+    id3v2Note_.clear();
+    ForEachChecked("Saving tags...", [&](const std::string& path) {
+        MP3Tools::TId3v2Carry carry;
+        carry.Update = true;
+        carry.Page = &CodePage();
+        MP3Tools::UpdateTagBesideId3v2(
+            path, true,
+            [&](const MP3Tools::TTagData& existing, const MP3Tools::TId3v2Tag& id3v2) -> std::optional<MP3Tools::TTagData> {
+                const bool fromId3v2 = !existing.Present && id3v2.State == MP3Tools::TId3v2State::Readable;
+                return MP3Tools::ApplyTemplate(fromId3v2 ? MP3Tools::Id3v2AsId3v1(id3v2, CodePage()) : existing, filled);
+            },
+            &carry);
+        if (carry.Refused != MP3Tools::TId3v2Refusal::None) {
+            if (++refused == 1) {
+                reason = MP3Tools::Id3v2RefusalReason(carry.Refused);
+            }
+        }
     });
     ClearDisplay();
+    if (refused == 1) {
+        id3v2Note_ = "ID3v2 not updated: " + reason;
+    } else if (refused > 1) {
+        id3v2Note_ = "ID3v2 not updated in " + std::to_string(refused) + " files: " + reason + ", ...";
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,7 @@ void TForm3::Attach(const TForm3Controls& controls) {
     CheckBox1->OnClick = Guarded(dialogs_, [this] { CheckBox1Click(); });
     CheckBox2->OnClick = Guarded(dialogs_, [this] { CheckBox2Click(); });
     Button1->OnClick = Guarded(dialogs_, [this] { Button1Click(); });
+    CheckBox3->OnClick = Guarded(dialogs_, [this] { CheckBox3Click(); });
     for (const Text::TCodePage* page : Text::kCodePages) {
         ComboBox1->AddItem(std::string(page->name));
     }
@@ -83,6 +84,10 @@ void TForm3::CheckBox1Click() {
 
 void TForm3::CheckBox2Click() {
     RegTools::WriteSettingBool(kVendor, kProduct, kAutoTag, CheckBox2->Checked());
+}
+
+void TForm3::CheckBox3Click() {
+    RegTools::WriteSettingBool(kVendor, kProduct, kUpdateId3v2, CheckBox3->Checked());
 }
 
 void TForm3::Button1Click() {

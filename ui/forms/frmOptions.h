@@ -1,5 +1,5 @@
 // The Options dialog's logic (TForm3): default folder, auto-save, shell extension, removal
-// of the registry entries.
+// of the registry entries, updating ID3v2 tags.
 #pragma once
 
 #include <functional>
@@ -31,6 +31,7 @@ struct TForm3Controls {
     TCheckBox* CheckBox1 = nullptr;  // "enable Tagvane shell extension" (ShellExt)
     TButton* Button1 = nullptr;      // "remove from Registry"
     TDropDownList* ComboBox1 = nullptr;  // "Tag code page:" (CodePage), the pages as listed
+    TCheckBox* CheckBox3 = nullptr;      // "also update ID3v2 tags" (UpdateID3v2)
 };
 
 class TForm3 : public TForm3Controls {
@@ -47,6 +48,7 @@ public:
     void Button3Click();
     void CheckBox1Click();
     void CheckBox2Click();
+    void CheckBox3Click();
     void Button1Click();
     void ComboBox1Change();
     // Chooses the page's entry in the list, firing nothing.
