@@ -1,4 +1,5 @@
 // The main window's logic: batch tagging of the checked files and the shell verb.
+#include "analysis/Id3v2.h"
 #include "analysis/MP3Tools.h"
 #include "services/RegTools.h"
 #include "ui/forms/Desktop.h"
@@ -83,14 +84,53 @@ void TForm1::SaveTagToChecked() {
     if (!YearHasDigit(MaskEdit1->Text())) {
         filled.Year = std::string();  // an empty year keeps each file's own
     }
-    // One open per file: its tag is read and the template written under one writers' lock.
-    // A file that is gone or cannot be made writable is passed over without a message.
+    // One open per file: its tags are read and the template written through it. A file that
+    // is gone or cannot be made writable is passed over without a message. A file without an
+    // ID3v1 block keeps its ID3v2 values in the fields the template leaves empty.
     ForEachChecked("Saving tags...", [&](const std::string& path) {
-        MP3Tools::UpdateTag(path, true, [&](const MP3Tools::TTagData& existing) {
-            return MP3Tools::ApplyTemplate(existing, filled);
-        });
+        MP3Tools::UpdateTagBesideId3v2(
+            path, true,
+            [&](const MP3Tools::TTagData& existing,
+                const MP3Tools::TId3v2Tag& id3v2) -> std::optional<MP3Tools::TTagData> {
+                const bool fromId3v2 = !existing.Present && id3v2.State == MP3Tools::TId3v2State::Readable;
+                return MP3Tools::ApplyTemplate(fromId3v2 ? MP3Tools::Id3v2AsId3v1(id3v2) : existing, filled);
+            });
     });
     ClearDisplay();
+}
+
+void TForm1::FillCheckedFromId3v2() {
+    if (!dialogs_.Confirm("Fill the ID3v1 tags of the checked files from their ID3v2 tags?")) {
+        return;
+    }
+    int withoutId3v2 = 0;
+    ForEachChecked("Filling tags from ID3v2...", [&](const std::string& path) {
+        // A file without a readable ID3v2 tag is left as it is, its read-only attribute too;
+        // a file that is gone is passed over, as the batch save does.
+        MP3Tools::TTagData stored;
+        MP3Tools::TId3v2Tag id3v2;
+        if (!MP3Tools::ReadTagsIfFile(stored, id3v2, path)) {
+            return;
+        }
+        if (id3v2.State != MP3Tools::TId3v2State::Readable) {
+            ++withoutId3v2;
+            return;
+        }
+        MP3Tools::UpdateTagBesideId3v2(
+            path, true,
+            [&](const MP3Tools::TTagData&, const MP3Tools::TId3v2Tag& tag) -> std::optional<MP3Tools::TTagData> {
+                if (tag.State != MP3Tools::TId3v2State::Readable) {
+                    ++withoutId3v2;  // changed since the look above
+                    return std::nullopt;
+                }
+                return MP3Tools::Id3v2AsId3v1(tag);
+            });
+    });
+    SetAllChecked(false);
+    if (withoutId3v2 > 0) {
+        dialogs_.Inform(std::to_string(withoutId3v2) +
+                        " file(s) without a readable ID3v2 tag were left as they are.");
+    }
 }
 
 // ---------------------------------------------------------------------------
