@@ -1,6 +1,5 @@
 #include <cerrno>
 #include <optional>
-#include <sys/stat.h>
 
 #include "analysis/MP3Tools.h"
 #include "analysis/Id3v2.h"
@@ -58,7 +57,7 @@ std::optional<TFile> OpenWritable(const std::string& path, bool ClearReadOnly, T
         }
         file.emplace(path, TFile::Access::ReadWrite);
     }
-    bool readOnly = (file->ModeAtOpen() & S_IWUSR) == 0;
+    bool readOnly = file->ReadOnlyAtOpen();
     if (readOnly && !(ClearReadOnly && file->AddOwnerWrite())) {
         why = TUpdateResult::NotWritable;
         return std::nullopt;
@@ -224,7 +223,9 @@ bool ReadTagsIfFile(TTagData& tag, TId3v2Tag& id3v2, const std::string& path) {
         throw;
     }
     id3v2 = ReadId3v2Tag(*file);
-    ReadBlock(*file, tag);
+    if (std::optional<TTagBlock> block = StoredBlockUnlocked(*file)) {
+        DecodeTagBlock(*block, tag);
+    }
     file->Close();
     return true;
 }
@@ -233,18 +234,20 @@ TUpdateResult UpdateTagBesideId3v2(
     const std::string& path, bool ClearReadOnly,
     const std::function<std::optional<TTagData>(const TTagData&, const TId3v2Tag&)>& edit) {
     TUpdateResult why = TUpdateResult::Written;
-    std::optional<TFile> file = OpenWritable(path, ClearReadOnly, why);
-    if (!file) {
+    std::optional<TLockedFile> locked = OpenLocked(path, ClearReadOnly, why);
+    if (!locked) {
         return why;
     }
     TTagData existing;
-    bool tagged = ReadBlock(*file, existing);
-    std::optional<TTagData> edited = edit(existing, ReadId3v2Tag(*file));
+    if (locked->block) {
+        DecodeTagBlock(*locked->block, existing);
+    }
+    std::optional<TTagData> edited = edit(existing, ReadId3v2Tag(locked->file));
     if (!edited) {
-        file->Close();
+        locked->file.Close();
         return TUpdateResult::Kept;
     }
-    WriteBlock(*file, *edited, tagged);
+    WriteBlock(*locked, *edited);
     return TUpdateResult::Written;
 }
 

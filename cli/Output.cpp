@@ -15,7 +15,7 @@ void ReportFailure(const std::string& path, const std::string& reason) {
 }
 
 std::string ReasonOf(const Platform::EFileError& error) {
-    return error.Code() == ENOENT ? "No such file" : error.Reason();
+    return error.Missing() ? "No such file" : error.Reason();
 }
 
 std::string ReasonOf(const std::exception& error) {

@@ -4,9 +4,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-#if !defined(_WIN32)
-#include <fcntl.h>
-#endif
 
 #include "cli/Commands.h"
 #include "cli/Output.h"
@@ -179,19 +176,6 @@ int RunProgram(std::vector<std::string_view> args, TOutput& out) {
     return UsageError("", "unknown command '" + name + "'");
 }
 
-// A standard stream that was closed before the start stays taken, by /dev/null opened for
-// reading: otherwise the next file opened would get its number, and the output meant for
-// standard output would land in that file. Writes to it fail, and are reported as such.
-void KeepStandardStreamsTaken() {
-#if !defined(_WIN32)
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) == -1) {
-            ::open("/dev/null", O_RDONLY);  // gets the lowest free number: fd
-        }
-    }
-#endif
-}
-
 }  // namespace
 
 int UsageError(const std::string& command, const std::string& message) {
@@ -201,7 +185,6 @@ int UsageError(const std::string& command, const std::string& message) {
 }
 
 int Run(std::vector<std::string_view> args) {
-    KeepStandardStreamsTaken();
     TOutput out;
     return out.Finish(RunProgram(std::move(args), out));
 }

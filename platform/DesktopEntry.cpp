@@ -1,4 +1,5 @@
 #include "platform/DesktopEntry.h"
+#include "platform/FileManagers.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "platform/File.h"
 #include "platform/FolderSearch.h"
+#include "platform/Home.h"
 
 extern char** environ;
 
@@ -90,6 +92,20 @@ void RefreshDesktopDatabase(const std::string& folder) noexcept {
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void OfferToFileManagers(const std::string& programPath) {
+    // File managers read desktop entries, not the store.
+    const std::string folder = DesktopEntryFolder();
+    WriteFileReplacing(folder, kDesktopEntryName, DesktopEntryText(programPath));
+    RefreshDesktopDatabase(folder);
+}
+
+void WithdrawFromFileManagers() {
+    const std::string folder = DesktopEntryFolder();
+    if (RemoveFile(folder + "/" + kDesktopEntryName)) {
+        RefreshDesktopDatabase(folder);
     }
 }
 

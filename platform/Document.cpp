@@ -36,4 +36,12 @@ void OpenDocument(const std::string& target) noexcept {
     }
 }
 
+std::string InstalledDocumentFolder(const std::string& programFolder) {
+    // The prefix is the folder part of the program's folder without its final "/".
+    const std::string programs = programFolder.substr(0, programFolder.empty() ? 0 : programFolder.size() - 1);
+    const std::size_t last = programs.rfind('/');
+    const std::string prefix = last == std::string::npos ? std::string() : programs.substr(0, last + 1);
+    return prefix + "share/doc/tagvane/";
+}
+
 }  // namespace Platform

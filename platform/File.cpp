@@ -1,5 +1,6 @@
 #include "platform/File.h"
 #include "platform/FolderSearch.h"
+#include "platform/LockWait.h"
 #include "platform/WriteFault.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -65,32 +65,34 @@ EFileError::EFileError(int code, const std::string& path, const std::string& wha
 
 bool EFileError::NoFile() const noexcept { return code_ == ENOENT || code_ == ENOTDIR || code_ == EISDIR; }
 
+bool EFileError::Missing() const noexcept { return code_ == ENOENT; }
+
 TFile::TFile(const std::string& path, Access access) : path_(path) {
     // O_NONBLOCK keeps a FIFO or device from stalling the open, O_NOCTTY a terminal from
     // becoming ours; the kind is then checked on the handle, and anything but a regular
     // file closed again unread and unwritten.
     int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     do {
-        fd_ = ::open(path.c_str(), flags);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) {
+        handle_ = ::open(path.c_str(), flags);
+    } while (handle_ < 0 && errno == EINTR);
+    if (handle_ < 0) {
         int code = errno;
         throw EFileError(OpenErrorCode(path_, code), path_, "Cannot open");
     }
     struct stat st {};
-    int code = ::fstat(fd_, &st) != 0 ? errno
+    int code = ::fstat(handle_, &st) != 0 ? errno
                : S_ISDIR(st.st_mode)  ? EISDIR
                : !S_ISREG(st.st_mode) ? kNotRegularFileCode
                                       : 0;
     // Writes to a regular file then block as usual: a write answered EAGAIN half way (as
     // user-space file systems may, and as the flag allows) would leave half a tag. Reads
     // keep the flag, which costs nothing there: a failed read changes no file.
-    if (code == 0 && access == Access::ReadWrite && ::fcntl(fd_, F_SETFL, 0) != 0) {
+    if (code == 0 && access == Access::ReadWrite && ::fcntl(handle_, F_SETFL, 0) != 0) {
         code = errno;
     }
     if (code != 0) {
-        ::close(fd_);
-        fd_ = -1;
+        ::close(handle_);
+        handle_ = kNoHandle;
         throw EFileError(code, path_, "Cannot open");
     }
     sizeAtOpen_ = static_cast<std::int64_t>(st.st_size);
@@ -99,14 +101,14 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
 }
 
 TFile::TFile(TFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_), allocatedAtOpen_(other.allocatedAtOpen_),
+    : path_(std::move(other.path_)), handle_(other.handle_), allocatedAtOpen_(other.allocatedAtOpen_),
       sizeAtOpen_(other.sizeAtOpen_), modeAtOpen_(other.modeAtOpen_), locked_(other.locked_) {
-    other.fd_ = -1;
+    other.handle_ = kNoHandle;
 }
 
 TFile::~TFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+    if (handle_ >= 0) {
+        ::close(handle_);
     }
 }
 
@@ -114,14 +116,14 @@ void TFile::Fail(const char* what) const { throw EFileError(errno, path_, what);
 
 std::int64_t TFile::Size() const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
+    if (::fstat(handle_, &st) != 0) {
         Fail("Cannot read the size of");
     }
     return static_cast<std::int64_t>(st.st_size);
 }
 
 bool TFile::AddOwnerWrite() noexcept {
-    if (::fchmod(fd_, (modeAtOpen_ & 07777) | S_IWUSR) != 0) {
+    if (::fchmod(handle_, (modeAtOpen_ & 07777) | S_IWUSR) != 0) {
         return false;
     }
     modeAtOpen_ |= S_IWUSR;
@@ -132,7 +134,7 @@ std::size_t TFile::ReadAt(std::int64_t offset, void* buffer, std::size_t n) cons
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < n) {
-        ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+        ssize_t got = ::pread(handle_, out + done, n - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -159,7 +161,7 @@ void TFile::WriteExact(std::int64_t offset, const void* buffer, std::size_t n) {
     int faultCode = 0;
     if (Detail::TakeWriteFault(stored, faultCode)) {
         for (std::size_t done = 0; done < std::min(stored, n);) {
-            ssize_t put = ::pwrite(fd_, in + done, std::min(stored, n) - done, static_cast<off_t>(offset + done));
+            ssize_t put = ::pwrite(handle_, in + done, std::min(stored, n) - done, static_cast<off_t>(offset + done));
             if (put <= 0) {
                 break;
             }
@@ -169,7 +171,7 @@ void TFile::WriteExact(std::int64_t offset, const void* buffer, std::size_t n) {
     }
     std::size_t done = 0;
     while (done < n) {
-        ssize_t put = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
+        ssize_t put = ::pwrite(handle_, in + done, n - done, static_cast<off_t>(offset + done));
         if (put < 0) {
             if (errno == EINTR) {
                 continue;
@@ -189,7 +191,7 @@ void TFile::AppendAt(std::int64_t end, const void* buffer, std::size_t n) {
         // the bytes it managed; cutting back also frees a reservation beyond the end.
         int rc;
         do {
-            rc = ::ftruncate(fd_, static_cast<off_t>(end));
+            rc = ::ftruncate(handle_, static_cast<off_t>(end));
         } while (rc != 0 && errno == EINTR);
         throw;
     }
@@ -211,7 +213,7 @@ void TFile::Reserve(std::int64_t offset, std::size_t n) {
     }
     int rc;
     do {
-        rc = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(n));
+        rc = ::fallocate(handle_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(n));
     } while (rc != 0 && errno == EINTR);
     if (rc != 0 && (errno == ENOSPC || errno == EDQUOT)) {
         Fail("Cannot write");
@@ -221,7 +223,7 @@ void TFile::Reserve(std::int64_t offset, std::size_t n) {
 void TFile::Truncate(std::int64_t size) {
     int rc;
     do {
-        rc = ::ftruncate(fd_, static_cast<off_t>(size));
+        rc = ::ftruncate(handle_, static_cast<off_t>(size));
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         Fail("Cannot truncate");
@@ -232,35 +234,33 @@ void TFile::Lock(std::chrono::milliseconds wait) {
     if (locked_) {
         return;
     }
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    std::chrono::milliseconds pause(1);
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        const int code = errno;
-        if (code == EINTR) {
-            continue;
-        }
-        if (code != EWOULDBLOCK) {
-            // Some network and user-space file systems have no locks: there the write goes on
-            // unlocked, as any other program's does.
-            if (code == ENOLCK || code == EOPNOTSUPP || code == ENOSYS || code == EINVAL) {
-                return;
+    const TLockTry result = WaitForLock(
+        [this] {
+            while (::flock(handle_, LOCK_EX | LOCK_NB) != 0) {
+                const int code = errno;
+                if (code == EWOULDBLOCK) {
+                    return TLockTry::Busy;
+                }
+                // Some network and user-space file systems have no locks.
+                if (code == ENOLCK || code == EOPNOTSUPP || code == ENOSYS || code == EINVAL) {
+                    return TLockTry::Unsupported;
+                }
+                if (code != EINTR) {
+                    Fail("Cannot lock");
+                }
             }
-            Fail("Cannot lock");
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            throw EFileError(kLockBusyCode, path_, "Cannot lock");
-        }
-        // A lock is held for a few system calls: short pauses first, then at most 50 ms.
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+            return TLockTry::Taken;
+        },
+        wait);
+    if (result == TLockTry::Busy) {
+        throw EFileError(kLockBusyCode, path_, "Cannot lock");
     }
-    locked_ = true;
+    locked_ = result == TLockTry::Taken;
 }
 
 void TFile::Close() {
-    int fd = fd_;
-    fd_ = -1;
+    int fd = static_cast<int>(handle_);
+    handle_ = kNoHandle;
     // On Linux the descriptor is released even when close reports an error (EINTR too).
     if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
         Fail("Cannot close");
@@ -373,6 +373,14 @@ void WriteFileReplacing(const std::string& folder, const std::string& name, cons
         ::unlink(temp.c_str());
         throw;
     }
+}
+
+std::optional<std::string> FileIdentity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 bool RemoveFile(const std::string& path) noexcept {

@@ -22,6 +22,9 @@ public:
     const std::string& Reason() const noexcept { return reason_; }
     // The open found no file there: nothing at the path, a missing folder on the way, or a folder.
     bool NoFile() const noexcept;
+    // Nothing is at the path: ENOENT on Linux; ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND
+    // (a missing folder on the way) on Windows.
+    bool Missing() const noexcept;
 
 private:
     int code_;
@@ -67,10 +70,11 @@ public:
     TFile& operator=(TFile&&) = delete;
 
     const std::string& Path() const noexcept { return path_; }
-    // Size and permission bits as they were when the file was opened (one fstat serves both).
-    // On Windows the bits are 0444, plus the owner's write bit 0200 unless the file is read-only.
+    // Size and read-only attribute as they were when the file was opened (one fstat serves
+    // both). Read-only: the owner had no write permission (Linux), or the file had the
+    // read-only attribute (Windows); AddOwnerWrite clears it.
     std::int64_t SizeAtOpen() const noexcept { return sizeAtOpen_; }
-    unsigned ModeAtOpen() const noexcept { return modeAtOpen_; }
+    bool ReadOnlyAtOpen() const noexcept { return (modeAtOpen_ & kOwnerWriteBit) == 0; }
     // The size now.
     std::int64_t Size() const;
     // Adds the owner's write permission (clears the read-only attribute); false if refused.
@@ -100,17 +104,15 @@ public:
     void Lock(std::chrono::milliseconds wait);
 
 private:
+    static constexpr unsigned kOwnerWriteBit = 0200;  // S_IWUSR
     [[noreturn]] void Fail(const char* what) const;
     void Reserve(std::int64_t offset, std::size_t n);
     std::string path_;
-#ifdef _WIN32
-    void* handle_ = nullptr;  // HANDLE
-#else
-    int fd_ = -1;
-    std::int64_t allocatedAtOpen_ = 0;  // bytes of storage the file held at the open
-#endif
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t handle_ = kNoHandle;  // the descriptor on Linux, the HANDLE on Windows
+    std::int64_t allocatedAtOpen_ = 0;  // bytes of storage the file held at the open (Linux)
     std::int64_t sizeAtOpen_ = 0;
-    unsigned modeAtOpen_ = 0;
+    unsigned modeAtOpen_ = 0;  // permission bits; on Windows 0444, plus 0200 unless read-only
     bool locked_ = false;
 };
 
@@ -124,6 +126,11 @@ void FailNextWrites(int writes, std::size_t stored, int code) noexcept;
 // old one, so a reader sees the old or the new file, never half of one. Creates the folder
 // when missing. Raises EFileError.
 void WriteFileReplacing(const std::string& folder, const std::string& name, const std::string& text);
+
+// What makes two names one file, as text: the device and inode on Linux, the volume serial
+// number and file index on Windows. So two spellings of a path (letter case, ".", "..", a
+// drive or not) and two links give the same identity. Empty when the path cannot be looked up.
+std::optional<std::string> FileIdentity(const std::string& path);
 
 // Deletes a file; false when it could not be deleted (a missing file counts as deleted).
 bool RemoveFile(const std::string& path) noexcept;

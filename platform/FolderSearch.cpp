@@ -1,4 +1,5 @@
 #include "platform/FolderSearch.h"
+#include "platform/Home.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,45 +11,59 @@
 
 namespace Platform {
 
+namespace {
+
+DIR* AsDir(void* handle) { return static_cast<DIR*>(handle); }
+
+}  // namespace
+
 TFolderSearch::TFolderSearch(const std::string& folder) noexcept {
-    if (!folder.empty()) {
-        dir_ = ::opendir(folder.c_str());
+    if (folder.empty()) {
+        return;
     }
+    handle_ = ::opendir(folder.c_str());
+    // The first entry is read here, as FindFirstFileW does on Windows; Next gives it.
+    pending_ = handle_ != nullptr && Read();
 }
 
-bool TFolderSearch::Valid() const noexcept { return dir_ != nullptr; }
+bool TFolderSearch::Read() noexcept {
+    errno = 0;
+    const dirent* entry = ::readdir(AsDir(handle_));
+    if (entry == nullptr) {
+        return false;  // the end, or a read error (errno set): either way no more entries
+    }
+    kind_ = entry->d_type;
+    name_ = entry->d_name;
+    return true;
+}
+
+bool TFolderSearch::Valid() const noexcept { return handle_ != nullptr; }
 
 TFolderSearch::~TFolderSearch() {
-    if (dir_ != nullptr) {
-        ::closedir(dir_);
+    if (handle_ != nullptr) {
+        ::closedir(AsDir(handle_));
     }
 }
 
 bool TFolderSearch::Next(std::string& name) noexcept {
-    if (dir_ == nullptr) {
+    if (handle_ == nullptr || (!pending_ && !Read())) {
         return false;
     }
-    errno = 0;
-    const dirent* entry = ::readdir(dir_);
-    if (entry == nullptr) {
-        return false;  // the end, or a read error (errno set): either way no more entries
-    }
-    type_ = entry->d_type;
-    name_ = entry->d_name;
+    pending_ = false;
     name = name_;
     return true;
 }
 
 bool TFolderSearch::IsFolder() const noexcept {
-    if (type_ == DT_DIR) {
+    if (kind_ == DT_DIR) {
         return true;
     }
-    if (type_ != DT_LNK && type_ != DT_UNKNOWN) {
+    if (kind_ != DT_LNK && kind_ != DT_UNKNOWN) {
         return false;
     }
     // Links, and file systems that do not fill d_type, need a look at the target.
     struct stat st {};
-    if (::fstatat(::dirfd(dir_), name_.c_str(), &st, 0) != 0) {
+    if (::fstatat(::dirfd(AsDir(handle_)), name_.c_str(), &st, 0) != 0) {
         return false;
     }
     return S_ISDIR(st.st_mode);
@@ -99,6 +114,14 @@ std::string HomeFolder() {
     if (home == nullptr || home[0] == '\0') {
         const passwd* user = ::getpwuid(::geteuid());
         home = user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "/";
+    }
+    return home;
+}
+
+std::string DefaultFolder() {
+    std::string home = HomeFolder();
+    if (home.empty() || home.back() != '/') {
+        home += '/';
     }
     return home;
 }

@@ -1,9 +1,6 @@
 // Folders: the entries of one folder in the order the file system gives them; making folders.
 #pragma once
 
-#ifndef _WIN32
-#include <dirent.h>
-#endif
 #include <string>
 
 #include "platform/PathStyle.h"
@@ -41,16 +38,11 @@ public:
     unsigned Attributes() const noexcept;
 
 private:
-#ifdef _WIN32
-    void* handle_ = nullptr;  // the FindFirstFileW search
-    bool pending_ = false;    // the entry FindFirstFileW found has not been given yet
-    unsigned attributes_ = 0;
-    std::wstring found_;      // the name of the entry found last
-#else
-    DIR* dir_ = nullptr;
-    unsigned char type_ = 0;  // d_type of the current entry
-    std::string name_;
-#endif
+    bool Read() noexcept;  // reads the next entry into kind_ and name_; false at the end
+    void* handle_ = nullptr;  // the open search: a DIR* on Linux, a FindFirstFileW handle on Windows
+    bool pending_ = false;    // the entry read at the start has not been given yet
+    unsigned kind_ = 0;       // of the entry found last: d_type on Linux, the attributes on Windows
+    std::string name_;        // the name of the entry found last
 };
 
 // The part of path before its last separator (the root itself for a name right below it,
@@ -61,10 +53,6 @@ std::string ParentFolder(const std::string& path);
 // stop, a file or folder without any write bit also counts as not writable. On Windows:
 // path exists and is not read-only.
 bool PathWritable(const std::string& path) noexcept;
-
-// The user's home folder, without a final separator: HOME, else the password database's
-// entry ("/" when neither has one); on Windows USERPROFILE.
-std::string HomeFolder();
 
 // Creates the folder and every missing parent (new folders get mode 0700) where the
 // parent is writable by PathWritable; true when the folder is there afterwards.

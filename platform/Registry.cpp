@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/FolderSearch.h"
+#include "platform/Home.h"
 #include "text/Ascii.h"
 
 #include <chrono>
@@ -297,45 +298,71 @@ std::string RegistryStorePath() {
     return config + "/tagvane/registry.sqlite3";
 }
 
+// The database of one accessor and what it keeps for it.
+struct TRegistry::TStore {
+    TStore(const std::string& storePath, int timeoutMs) : path(storePath), busyTimeoutMs(timeoutMs) {}
+    ~TStore() {
+        statements.reset();
+        sqlite3_close(db);
+    }
+    TStore(const TStore&) = delete;
+    TStore& operator=(const TStore&) = delete;
+
+    TConn Conn() { return TConn{db, path, busyTimeoutMs, statements.get()}; }
+    bool Empty() const noexcept { return db == nullptr || empty; }
+    // Opens the database at file; raises ERegistryStoreError, leaving no database open.
+    void Open(const std::string& file, bool writable);
+    void EnsureSchema(bool writable);
+    TRegStatus Walk(std::int64_t from, const std::string& keyPath, bool create, std::int64_t& id);
+    bool KeyExists(std::int64_t id);
+    // Runs body(connection) in a read or write transaction in which the key still exists
+    // (KeyDeleted when it does not), and commits when body returns.
+    template <typename Body>
+    TRegStatus InKey(std::int64_t id, bool write, Body body);
+
+    const std::string path;
+    const int busyTimeoutMs;
+    sqlite3* db = nullptr;
+    std::unique_ptr<TStatementCache> statements;  // prepared once per accessor, reused
+    std::unique_ptr<TBusyWait> busyWait;          // the state of the busy handler
+    bool empty = true;  // no store file, or one without keys yet (read-only use)
+};
+
 TRegistry::TRegistry(const std::string& storePath, TRegAccess access, int busyTimeoutMs)
-    : path_(storePath), busyTimeoutMs_(busyTimeoutMs) {
+    : store_(std::make_unique<TStore>(storePath, busyTimeoutMs)) {
     const bool forWriting = access == TRegAccess::All;
-    const bool folderThere = forWriting && MakeFolders(ParentFolder(path_));
-    const TStoreFile store = LocateStore(path_, forWriting);
+    const bool folderThere = forWriting && MakeFolders(ParentFolder(storePath));
+    const TStoreFile store = LocateStore(storePath, forWriting);
     // The journal files live beside the store, so its folder must be writable too.
     bool canWrite = folderThere && PathWritable(ParentFolder(store.path)) &&
                     (!store.there || PathWritable(store.path));
     if (canWrite) {
-        OpenStore(store.path, true);
+        store_->Open(store.path, true);
+        writable_ = true;
     } else if (store.there) {
-        OpenStore(store.path, false);
+        store_->Open(store.path, false);
     }
 }
 
-TRegistry::~TRegistry() {
-    statements_.reset();
-    sqlite3_close(db_);
-}
+TRegistry::~TRegistry() = default;
 
-void TRegistry::OpenStore(const std::string& file, bool writable) {
+void TRegistry::TStore::Open(const std::string& file, bool writable) {
     int flags = (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
                 SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
-    int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
-    statements_ = std::make_unique<TStatementCache>();
-    busyWait_ = std::make_unique<TBusyWait>(TBusyWait{std::chrono::milliseconds(busyTimeoutMs_), {}});
+    int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    statements = std::make_unique<TStatementCache>();
+    busyWait = std::make_unique<TBusyWait>(TBusyWait{std::chrono::milliseconds(busyTimeoutMs), {}});
     try {
-        TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
+        TConn conn = Conn();
         if (rc != SQLITE_OK) {
             conn.Fail(rc);
         }
-        sqlite3_busy_handler(db_, WaitForLock, busyWait_.get());
-        writable_ = writable;
-        EnsureSchema();
+        sqlite3_busy_handler(db, WaitForLock, busyWait.get());
+        EnsureSchema(writable);
     } catch (...) {
-        statements_.reset();
-        sqlite3_close(db_);
-        db_ = nullptr;
-        writable_ = false;
+        statements.reset();
+        sqlite3_close(db);
+        db = nullptr;
         throw;
     }
 }
@@ -385,8 +412,8 @@ void RefuseUnlessUsable(const TConn& conn, TStoreKind kind) {
 
 }  // namespace
 
-void TRegistry::EnsureSchema() {
-    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
+void TRegistry::TStore::EnsureSchema(bool writable) {
+    TConn conn = Conn();
     TStoreKind kind;
     {
         TTransaction txn(conn, TTransaction::Kind::Read);
@@ -398,10 +425,10 @@ void TRegistry::EnsureSchema() {
     }
     RefuseUnlessUsable(conn, kind);
     if (kind == TStoreKind::Ours) {
-        empty_ = false;
+        empty = false;
         return;
     }
-    if (!writable_) {
+    if (!writable) {
         return;  // an empty database, read-only: no keys below the roots
     }
     TTransaction txn(conn, TTransaction::Kind::Write);
@@ -411,7 +438,7 @@ void TRegistry::EnsureSchema() {
         conn.Exec(kSchema);
     }
     txn.Commit();
-    empty_ = false;
+    empty = false;
 }
 
 TRegKey TRegistry::Root(TRegRoot root) const noexcept {
@@ -421,15 +448,17 @@ TRegKey TRegistry::Root(TRegRoot root) const noexcept {
     return key;
 }
 
-bool TRegistry::KeyExists(std::int64_t id) {
-    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
+void TRegistry::CloseKey(TRegKey& key) noexcept { key = TRegKey(); }
+
+bool TRegistry::TStore::KeyExists(std::int64_t id) {
+    TConn conn = Conn();
     TStatement stmt(conn, "SELECT 1 FROM keys WHERE id = ?1");
     return stmt.Bind(1, id).Step();
 }
 
 template <typename Body>
-TRegStatus TRegistry::InKey(std::int64_t id, bool write, Body body) {
-    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
+TRegStatus TRegistry::TStore::InKey(std::int64_t id, bool write, Body body) {
+    TConn conn = Conn();
     TTransaction txn(conn, write ? TTransaction::Kind::Write : TTransaction::Kind::Read);
     if (!KeyExists(id)) {
         return TRegStatus::KeyDeleted;
@@ -439,12 +468,12 @@ TRegStatus TRegistry::InKey(std::int64_t id, bool write, Body body) {
     return status;
 }
 
-TRegStatus TRegistry::Walk(std::int64_t from, const std::string& path, bool create, std::int64_t& id) {
+TRegStatus TRegistry::TStore::Walk(std::int64_t from, const std::string& keyPath, bool create, std::int64_t& id) {
     std::vector<std::string> names;
-    if (!SplitPath(path, names)) {
+    if (!SplitPath(keyPath, names)) {
         return TRegStatus::InvalidParameter;
     }
-    TConn conn{db_, path_, busyTimeoutMs_, statements_.get()};
+    TConn conn = Conn();
     id = from;
     for (const std::string& name : names) {
         TStatement find(conn, "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
@@ -457,7 +486,7 @@ TRegStatus TRegistry::Walk(std::int64_t from, const std::string& path, bool crea
         }
         TStatement insert(conn, "INSERT INTO keys(parent, name, fold) VALUES (?1, ?2, ?3)");
         insert.Bind(1, id).Bind(2, name).Bind(3, Fold(name)).Step();
-        id = sqlite3_last_insert_rowid(db_);
+        id = sqlite3_last_insert_rowid(db);
     }
     return TRegStatus::Success;
 }
@@ -472,9 +501,9 @@ TRegStatus TRegistry::CreateKey(const TRegKey& parent, const std::string& path, 
     }
     std::int64_t id = 0;
     // Most openings find every key there: a read, which does not wait for writers.
-    TRegStatus status = InKey(parent.id_, false, [&](TConn&) { return Walk(parent.id_, path, false, id); });
+    TRegStatus status = store_->InKey(parent.id_, false, [&](TConn&) { return store_->Walk(parent.id_, path, false, id); });
     if (status == TRegStatus::NotFound) {
-        status = InKey(parent.id_, true, [&](TConn&) { return Walk(parent.id_, path, true, id); });
+        status = store_->InKey(parent.id_, true, [&](TConn&) { return store_->Walk(parent.id_, path, true, id); });
     }
     if (status == TRegStatus::Success) {
         key.id_ = id;
@@ -495,13 +524,13 @@ TRegStatus TRegistry::OpenKey(const TRegKey& parent, const std::string& path, TR
     }
     std::int64_t id = parent.id_;
     TRegStatus status = TRegStatus::Success;
-    if (Empty()) {
+    if (store_->Empty()) {
         std::vector<std::string> names;
         status = !SplitPath(path, names) ? TRegStatus::InvalidParameter
                  : names.empty()          ? TRegStatus::Success
                                           : TRegStatus::NotFound;
     } else {
-        status = InKey(parent.id_, false, [&](TConn&) { return Walk(parent.id_, path, false, id); });
+        status = store_->InKey(parent.id_, false, [&](TConn&) { return store_->Walk(parent.id_, path, false, id); });
     }
     if (status == TRegStatus::Success) {
         key.id_ = id;
@@ -523,10 +552,10 @@ TRegStatus TRegistry::QueryValue(const TRegKey& key, const std::string& name, st
     if (!key.IsOpen()) {
         return TRegStatus::InvalidHandle;
     }
-    if (Empty()) {
+    if (store_->Empty()) {
         return TRegStatus::NotFound;
     }
-    return InKey(key.id_, false, [&](TConn& conn) {
+    return store_->InKey(key.id_, false, [&](TConn& conn) {
         TStatement stmt(conn, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
         if (!stmt.Bind(1, key.id_).Bind(2, Fold(name)).Step()) {
             return TRegStatus::NotFound;
@@ -550,7 +579,7 @@ TRegStatus TRegistry::SetValue(const TRegKey& key, const std::string& name, std:
     if (!writable_ || !key.writable_) {
         return TRegStatus::AccessDenied;
     }
-    return InKey(key.id_, true, [&](TConn& conn) {
+    return store_->InKey(key.id_, true, [&](TConn& conn) {
         TStatement stmt(conn,
                         "INSERT INTO vals(key, name, fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
                         "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
@@ -565,10 +594,10 @@ TRegStatus TRegistry::QueryInfoKey(const TRegKey& key, TRegKeyInfo& info) {
     if (!key.IsOpen()) {
         return TRegStatus::InvalidHandle;
     }
-    if (Empty()) {
+    if (store_->Empty()) {
         return TRegStatus::Success;
     }
-    return InKey(key.id_, false, [&](TConn& conn) {
+    return store_->InKey(key.id_, false, [&](TConn& conn) {
         TStatement keys(conn, "SELECT count(*), coalesce(max(length(name)), 0) FROM keys WHERE parent = ?1");
         if (keys.Bind(1, key.id_).Step()) {
             info.SubKeys = static_cast<std::size_t>(keys.Int(0));
@@ -587,10 +616,10 @@ TRegStatus TRegistry::EnumKey(const TRegKey& key, std::size_t index, std::string
     if (!key.IsOpen()) {
         return TRegStatus::InvalidHandle;
     }
-    if (Empty()) {
+    if (store_->Empty()) {
         return TRegStatus::NoMoreItems;
     }
-    return InKey(key.id_, false, [&](TConn& conn) {
+    return store_->InKey(key.id_, false, [&](TConn& conn) {
         TStatement stmt(conn, "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
         if (!stmt.Bind(1, key.id_).Bind(2, static_cast<std::int64_t>(index)).Step()) {
             return TRegStatus::NoMoreItems;
@@ -610,9 +639,9 @@ TRegStatus TRegistry::DeleteKey(const TRegKey& parent, const std::string& name) 
     if (!writable_ || !parent.writable_) {
         return TRegStatus::AccessDenied;
     }
-    return InKey(parent.id_, true, [&](TConn& conn) {
+    return store_->InKey(parent.id_, true, [&](TConn& conn) {
         std::int64_t id = 0;
-        const TRegStatus status = Walk(parent.id_, name, false, id);
+        const TRegStatus status = store_->Walk(parent.id_, name, false, id);
         if (status != TRegStatus::Success) {
             return status;
         }

@@ -23,12 +23,7 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
-
 namespace Platform {
-
-struct TStatementCache;
-struct TBusyWait;
 
 // Value types, numbered as the registry numbers them; other numbers are stored as given.
 inline constexpr std::uint32_t kRegSz = 1;        // text with a terminating zero byte
@@ -115,11 +110,7 @@ public:
     // Opens an existing key.
     TRegStatus OpenKey(const TRegKey& parent, const std::string& path, TRegAccess access,
                        TRegKey& key);
-#ifdef _WIN32
     void CloseKey(TRegKey& key) noexcept;
-#else
-    void CloseKey(TRegKey& key) noexcept { key = TRegKey(); }
-#endif
 
     // Values: the default value has the empty name.
     TRegStatus QueryValueInfo(const TRegKey& key, const std::string& name, TRegValueInfo& info);
@@ -137,28 +128,11 @@ public:
     TRegStatus DeleteKey(const TRegKey& parent, const std::string& name);
 
 private:
-#ifdef _WIN32
-    struct TOpenKeys;  // the registry handles this accessor opened, closed at its end at the latest
-    std::unique_ptr<TOpenKeys> keys_;
+    // The system's side of this accessor: the SQLite database and its prepared statements on
+    // Linux, the registry handles it opened (closed at its end at the latest) on Windows.
+    struct TStore;
+    std::unique_ptr<TStore> store_;
     bool writable_ = false;
-#else
-    void OpenStore(const std::string& file, bool writable);
-    void EnsureSchema();
-    bool Empty() const noexcept { return db_ == nullptr || empty_; }
-    TRegStatus Walk(std::int64_t from, const std::string& path, bool create, std::int64_t& id);
-    bool KeyExists(std::int64_t id);
-    // Runs body(connection) in a read or write transaction in which the key still exists
-    // (KeyDeleted when it does not), and commits when body returns.
-    template <typename Body>
-    TRegStatus InKey(std::int64_t id, bool write, Body body);
-    std::string path_;
-    int busyTimeoutMs_;
-    sqlite3* db_ = nullptr;
-    std::unique_ptr<TStatementCache> statements_;  // prepared once per accessor, reused
-    std::unique_ptr<TBusyWait> busyWait_;          // the state of the busy handler
-    bool writable_ = false;
-    bool empty_ = true;  // no store file, or one without keys yet (read-only use)
-#endif
 };
 
 }  // namespace Platform

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "platform/FolderSearch.h"
+#include "platform/Home.h"
 #include "text/Ascii.h"
 
 namespace DirTools {
@@ -100,6 +101,8 @@ bool FolderValid(const std::string& folder) {
     }
     return false;
 }
+
+std::string DefaultFolder() { return Platform::DefaultFolder(); }
 
 std::string StripExtension(const std::string& name) {
     // Only the separators end a name's folder part (on Linux ":" is an ordinary character).

@@ -16,6 +16,9 @@ void ListFiles(const std::string& folder, const std::string& extension, bool Vis
                std::vector<std::string>& list);
 // The folder exists and can be searched; false for an empty text or a file.
 bool FolderValid(const std::string& folder);
+// The folder the program lists when no setting names one, with a final separator: the
+// user's home folder on Linux, "C:\" on Windows.
+std::string DefaultFolder();
 // The name without its extension: "a.b.c" gives "a.b"; "/x.old/song" stays unchanged.
 std::string StripExtension(const std::string& name);
 

@@ -5,10 +5,8 @@
 #include <vector>
 
 #include "platform/File.h"
+#include "platform/FileManagers.h"
 #include "platform/Registry.h"
-#ifndef _WIN32
-#include "platform/DesktopEntry.h"
-#endif
 
 namespace RegTools {
 
@@ -196,13 +194,7 @@ void AddShellVerb(const std::string& extension, const std::string& verb,
         TFrame frame(TRegRoot::ClassesRoot, VerbPath(fileClass, verb) + "\\command");
         WriteString(frame, "", "\"" + programPath + "\" \"%1\"");
     });
-#ifndef _WIN32
-    // File managers read desktop entries, not the store; Explorer reads the registry itself.
-    const std::string folder = Platform::DesktopEntryFolder();
-    Platform::WriteFileReplacing(folder, Platform::kDesktopEntryName,
-                                 Platform::DesktopEntryText(programPath));
-    Platform::RefreshDesktopDatabase(folder);
-#endif
+    Platform::OfferToFileManagers(programPath);
 }
 
 void RemoveShellVerb(const std::string& extension, const std::string& verb) {
@@ -211,12 +203,7 @@ void RemoveShellVerb(const std::string& extension, const std::string& verb) {
         TFrame frame(TRegRoot::ClassesRoot, "");
         DeleteTree(frame.Registry(), frame.KeyOrRoot(), FromRoot(VerbPath(fileClass, verb)));
     });
-#ifndef _WIN32
-    const std::string folder = Platform::DesktopEntryFolder();
-    if (Platform::RemoveFile(folder + "/" + Platform::kDesktopEntryName)) {
-        Platform::RefreshDesktopDatabase(folder);
-    }
-#endif
+    Platform::WithdrawFromFileManagers();
 }
 
 void CreateSettingsKey(const std::string& vendor, const std::string& product) {

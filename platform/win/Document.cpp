@@ -15,4 +15,6 @@ void OpenDocument(const std::string& target) noexcept {
     ::ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+std::string InstalledDocumentFolder(const std::string& programFolder) { return programFolder; }
+
 }  // namespace Platform

@@ -4,11 +4,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <utility>
 
 #include "platform/FolderSearch.h"
+#include "platform/LockWait.h"
 #include "platform/WriteFault.h"
 #include "platform/win/Wide.h"
 
@@ -30,7 +29,7 @@ std::string ErrorText(int code) {
     }
 }
 
-HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // The writers' lock is the byte at 2^62. Windows' locks are mandatory for the bytes they
 // cover, so it lies far past the end of any file: reads and writes of other handles, other
@@ -73,6 +72,8 @@ bool EFileError::NoFile() const noexcept {
            code_ == kFolderCode;
 }
 
+bool EFileError::Missing() const noexcept { return code_ == ERROR_FILE_NOT_FOUND || code_ == ERROR_PATH_NOT_FOUND; }
+
 TFile::TFile(const std::string& path, Access access) : path_(path) {
     const std::wstring wide = Win::WidePath(path);
     DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
@@ -84,18 +85,18 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
         bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         throw EFileError(folder ? kFolderCode : static_cast<int>(code), path_, "Cannot open");
     }
-    handle_ = handle;
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
     // Reserved names such as "nul" or "com1" open devices; only files on a disk count.
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         ::CloseHandle(handle);
-        handle_ = nullptr;
+        handle_ = kNoHandle;
         throw EFileError(kNoDiskFileCode, path_, "Cannot open");
     }
     if (!::GetFileInformationByHandle(handle, &info)) {
         DWORD code = ::GetLastError();
         ::CloseHandle(handle);
-        handle_ = nullptr;
+        handle_ = kNoHandle;
         throw EFileError(static_cast<int>(code), path_, "Cannot open");
     }
     sizeAtOpen_ = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
@@ -105,11 +106,11 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
 TFile::TFile(TFile&& other) noexcept
     : path_(std::move(other.path_)), handle_(other.handle_), sizeAtOpen_(other.sizeAtOpen_),
       modeAtOpen_(other.modeAtOpen_), locked_(other.locked_) {
-    other.handle_ = nullptr;
+    other.handle_ = kNoHandle;
 }
 
 TFile::~TFile() {
-    if (handle_ != nullptr) {
+    if (handle_ != kNoHandle) {
         // Windows lets go of a closed handle's locks only some time later.
         if (locked_) {
             Unlock(AsHandle(handle_));
@@ -244,36 +245,32 @@ void TFile::Lock(std::chrono::milliseconds wait) {
     if (locked_) {
         return;
     }
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    std::chrono::milliseconds pause(1);
-    for (;;) {
-        OVERLAPPED place = LockPlace();
-        if (::LockFileEx(AsHandle(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) {
-            break;
-        }
-        const DWORD code = ::GetLastError();
-        if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) {
-            // Some network file systems have no locks: there the write goes on unlocked, as
-            // any other program's does.
+    const TLockTry result = WaitForLock(
+        [this] {
+            OVERLAPPED place = LockPlace();
+            if (::LockFileEx(AsHandle(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) {
+                return TLockTry::Taken;
+            }
+            const DWORD code = ::GetLastError();
+            if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
+                return TLockTry::Busy;
+            }
+            // Some network file systems have no locks.
             if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) {
-                return;
+                return TLockTry::Unsupported;
             }
             Fail("Cannot lock");
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            throw EFileError(kLockBusyCode, path_, "Cannot lock");
-        }
-        // A lock is held for a few system calls: short pauses first, then at most 50 ms.
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        },
+        wait);
+    if (result == TLockTry::Busy) {
+        throw EFileError(kLockBusyCode, path_, "Cannot lock");
     }
-    locked_ = true;
+    locked_ = result == TLockTry::Taken;
 }
 
 void TFile::Close() {
     HANDLE handle = AsHandle(handle_);
-    handle_ = nullptr;
+    handle_ = kNoHandle;
     if (handle != nullptr && locked_) {
         Unlock(handle);
     }
@@ -397,6 +394,25 @@ void WriteFileReplacing(const std::string& folder, const std::string& name, cons
         ::DeleteFileW(wideTemp.c_str());
         throw EFileError(static_cast<int>(error), path, "Cannot write");
     }
+}
+
+std::optional<std::string> FileIdentity(const std::string& path) {
+    // Attributes only, shared every way, so a file that others hold open is looked up too;
+    // backup semantics lets a folder be opened as well.
+    HANDLE handle = ::CreateFileW(Win::WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    ::CloseHandle(handle);
+    if (!known) {
+        return std::nullopt;
+    }
+    const std::uint64_t index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(index);
 }
 
 bool RemoveFile(const std::string& path) noexcept {

@@ -1,9 +1,9 @@
 // Folder search on Win32: FindFirstFileW over "folder\*", attributes as the system gives them.
 #include "platform/FolderSearch.h"
+#include "platform/Home.h"
 
 #include <windows.h>
 
-#include <cstdlib>
 
 #include "platform/win/Wide.h"
 
@@ -30,9 +30,9 @@ TFolderSearch::TFolderSearch(const std::string& folder) noexcept {
         return;
     }
     handle_ = handle;
-    pending_ = true;
-    attributes_ = data.dwFileAttributes;
-    found_ = data.cFileName;
+    pending_ = true;  // FindFirstFileW read the first entry
+    kind_ = data.dwFileAttributes;
+    name_ = Win::Utf8(data.cFileName);
 }
 
 TFolderSearch::~TFolderSearch() {
@@ -43,26 +43,28 @@ TFolderSearch::~TFolderSearch() {
 
 bool TFolderSearch::Valid() const noexcept { return handle_ != nullptr; }
 
-bool TFolderSearch::Next(std::string& name) noexcept {
-    if (handle_ == nullptr) {
-        return false;
+bool TFolderSearch::Read() noexcept {
+    WIN32_FIND_DATAW data{};
+    if (!::FindNextFileW(AsHandle(handle_), &data)) {
+        return false;  // the end, or a failure: either way no more entries
     }
-    if (!pending_) {
-        WIN32_FIND_DATAW data{};
-        if (!::FindNextFileW(AsHandle(handle_), &data)) {
-            return false;  // the end, or a failure: either way no more entries
-        }
-        attributes_ = data.dwFileAttributes;
-        found_ = data.cFileName;
-    }
-    pending_ = false;
-    name = Win::Utf8(found_);
+    kind_ = data.dwFileAttributes;
+    name_ = Win::Utf8(data.cFileName);
     return true;
 }
 
-bool TFolderSearch::IsFolder() const noexcept { return (attributes_ & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+bool TFolderSearch::Next(std::string& name) noexcept {
+    if (handle_ == nullptr || (!pending_ && !Read())) {
+        return false;
+    }
+    pending_ = false;
+    name = name_;
+    return true;
+}
 
-unsigned TFolderSearch::Attributes() const noexcept { return attributes_; }
+bool TFolderSearch::IsFolder() const noexcept { return (kind_ & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+
+unsigned TFolderSearch::Attributes() const noexcept { return kind_; }
 
 std::string ParentFolder(const std::string& path) {
     std::size_t last = path.find_last_of("\\/");
@@ -92,9 +94,6 @@ bool MakeFolders(const std::string& folder) noexcept {
     return ::CreateDirectoryW(wide.c_str(), nullptr) != 0 || ::GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-std::string HomeFolder() {
-    const wchar_t* profile = ::_wgetenv(L"USERPROFILE");
-    return profile != nullptr && profile[0] != L'\0' ? Win::Utf8(profile) : std::string("C:\\");
-}
+std::string DefaultFolder() { return "C:\\"; }
 
 }  // namespace Platform

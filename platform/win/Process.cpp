@@ -7,23 +7,28 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <string>
 
 #include "platform/win/Wide.h"
 
 namespace Platform {
 
-std::vector<std::string> ProgramArguments(int, char**) {
-    std::vector<std::string> args;
-    int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (wide == nullptr) {
+std::vector<std::string_view> ProgramArguments(int, char**) {
+    // Converted once; the views given out point into it for the rest of the run.
+    static const std::vector<std::string> utf8 = [] {
+        std::vector<std::string> args;
+        int count = 0;
+        wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+        if (wide == nullptr) {
+            return args;
+        }
+        for (int i = 1; i < count; ++i) {
+            args.push_back(Win::Utf8(wide[i]));
+        }
+        ::LocalFree(wide);
         return args;
-    }
-    for (int i = 1; i < count; ++i) {
-        args.push_back(Win::Utf8(wide[i]));
-    }
-    ::LocalFree(wide);
-    return args;
+    }();
+    return std::vector<std::string_view>(utf8.begin(), utf8.end());
 }
 
 void PrepareStandardStreams() noexcept {

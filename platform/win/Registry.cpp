@@ -71,7 +71,7 @@ std::vector<std::uint8_t> TextBytes(const std::vector<BYTE>& raw) {
 
 // One open key: its handle, whether it lies below the classes root (and its path there, for
 // reading the merged view), and whether it was opened with full access.
-struct TRegistry::TOpenKeys {
+struct TRegistry::TStore {
     struct TEntry {
         HKEY handle = nullptr;
         bool owned = false;
@@ -81,7 +81,7 @@ struct TRegistry::TOpenKeys {
     };
     std::vector<TEntry> entries;  // the key with id n is entries[n - 1]
 
-    ~TOpenKeys() {
+    ~TStore() {
         for (TEntry& entry : entries) {
             Close(entry);
         }
@@ -111,8 +111,8 @@ ERegistryStoreError::ERegistryStoreError(const std::string& path, const std::str
 std::string RegistryStorePath() { return "HKEY_CURRENT_USER"; }
 
 TRegistry::TRegistry(const std::string&, TRegAccess access, int)
-    : keys_(std::make_unique<TOpenKeys>()), writable_(access == TRegAccess::All) {
-    TOpenKeys::TEntry classes;
+    : store_(std::make_unique<TStore>()), writable_(access == TRegAccess::All) {
+    TStore::TEntry classes;
     classes.classes = true;
     classes.writable = writable_;
     classes.owned = true;
@@ -121,12 +121,12 @@ TRegistry::TRegistry(const std::string&, TRegAccess access, int)
                                                KEY_ALL_ACCESS, nullptr, &handle, nullptr)
                            : ::RegOpenKeyExW(HKEY_CURRENT_USER, kUserClasses, 0, KEY_READ, &handle);
     classes.handle = rc == ERROR_SUCCESS ? handle : nullptr;
-    keys_->Add(classes);  // id 1, even when it could not be opened
+    store_->Add(classes);  // id 1, even when it could not be opened
 
-    TOpenKeys::TEntry user;
+    TStore::TEntry user;
     user.handle = HKEY_CURRENT_USER;
     user.writable = writable_;
-    keys_->Add(user);  // id 2
+    store_->Add(user);  // id 2
 }
 
 TRegistry::~TRegistry() = default;
@@ -140,8 +140,8 @@ TRegKey TRegistry::Root(TRegRoot root) const noexcept {
 
 void TRegistry::CloseKey(TRegKey& key) noexcept {
     if (key.id_ > kLocalMachineId) {
-        if (TOpenKeys::TEntry* entry = keys_->Find(key.id_)) {
-            TOpenKeys::Close(*entry);
+        if (TStore::TEntry* entry = store_->Find(key.id_)) {
+            TStore::Close(*entry);
         }
     }
     key = TRegKey();
@@ -160,7 +160,7 @@ std::wstring Below(const std::wstring& parent, const std::string& path) {
 
 TRegStatus TRegistry::CreateKey(const TRegKey& parent, const std::string& path, TRegKey& key) {
     key = TRegKey();
-    TOpenKeys::TEntry* from = keys_->Find(parent.id_);
+    TStore::TEntry* from = store_->Find(parent.id_);
     if (from == nullptr) {
         return TRegStatus::InvalidHandle;
     }
@@ -176,15 +176,15 @@ TRegStatus TRegistry::CreateKey(const TRegKey& parent, const std::string& path, 
     if (rc != ERROR_SUCCESS) {
         return StatusOf(rc);
     }
-    TOpenKeys::TEntry entry{handle, true, from->classes, Below(from->classesPath, path), true};
-    key.id_ = keys_->Add(std::move(entry));
+    TStore::TEntry entry{handle, true, from->classes, Below(from->classesPath, path), true};
+    key.id_ = store_->Add(std::move(entry));
     key.writable_ = true;
     return TRegStatus::Success;
 }
 
 TRegStatus TRegistry::OpenKey(const TRegKey& parent, const std::string& path, TRegAccess access, TRegKey& key) {
     key = TRegKey();
-    TOpenKeys::TEntry* from = keys_->Find(parent.id_);
+    TStore::TEntry* from = store_->Find(parent.id_);
     if (from == nullptr) {
         return TRegStatus::InvalidHandle;
     }
@@ -200,8 +200,8 @@ TRegStatus TRegistry::OpenKey(const TRegKey& parent, const std::string& path, TR
     if (rc != ERROR_SUCCESS) {
         return StatusOf(rc);
     }
-    TOpenKeys::TEntry entry{handle, true, from->classes, Below(from->classesPath, path), full};
-    key.id_ = keys_->Add(std::move(entry));
+    TStore::TEntry entry{handle, true, from->classes, Below(from->classesPath, path), full};
+    key.id_ = store_->Add(std::move(entry));
     key.writable_ = full;
     return TRegStatus::Success;
 }
@@ -216,7 +216,7 @@ TRegStatus TRegistry::QueryValue(const TRegKey& key, const std::string& name, st
                                  TRegValueInfo& info, std::vector<std::uint8_t>& data) {
     info = TRegValueInfo();
     data.clear();
-    TOpenKeys::TEntry* entry = keys_->Find(key.id_);
+    TStore::TEntry* entry = store_->Find(key.id_);
     if (entry == nullptr) {
         return TRegStatus::InvalidHandle;
     }
@@ -247,7 +247,7 @@ TRegStatus TRegistry::QueryValue(const TRegKey& key, const std::string& name, st
 
 TRegStatus TRegistry::SetValue(const TRegKey& key, const std::string& name, std::uint32_t type,
                                const std::vector<std::uint8_t>& data) {
-    TOpenKeys::TEntry* entry = keys_->Find(key.id_);
+    TStore::TEntry* entry = store_->Find(key.id_);
     if (entry == nullptr) {
         return TRegStatus::InvalidHandle;
     }
@@ -268,7 +268,7 @@ TRegStatus TRegistry::SetValue(const TRegKey& key, const std::string& name, std:
 
 TRegStatus TRegistry::QueryInfoKey(const TRegKey& key, TRegKeyInfo& info) {
     info = TRegKeyInfo();
-    TOpenKeys::TEntry* entry = keys_->Find(key.id_);
+    TStore::TEntry* entry = store_->Find(key.id_);
     if (entry == nullptr) {
         return TRegStatus::InvalidHandle;
     }
@@ -287,7 +287,7 @@ TRegStatus TRegistry::QueryInfoKey(const TRegKey& key, TRegKeyInfo& info) {
 
 TRegStatus TRegistry::EnumKey(const TRegKey& key, std::size_t index, std::string& name) {
     name.clear();
-    TOpenKeys::TEntry* entry = keys_->Find(key.id_);
+    TStore::TEntry* entry = store_->Find(key.id_);
     if (entry == nullptr) {
         return TRegStatus::InvalidHandle;
     }
@@ -302,7 +302,7 @@ TRegStatus TRegistry::EnumKey(const TRegKey& key, std::size_t index, std::string
 }
 
 TRegStatus TRegistry::DeleteKey(const TRegKey& parent, const std::string& name) {
-    TOpenKeys::TEntry* entry = keys_->Find(parent.id_);
+    TStore::TEntry* entry = store_->Find(parent.id_);
     if (entry == nullptr) {
         return TRegStatus::InvalidHandle;
     }

@@ -152,6 +152,21 @@ TEST(CliArguments, HelpOfEachCommand) {
     EXPECT_EQ(result.err, "tagvane-cli: --help: No such file\n");
 }
 
+// Nothing at the path reads "No such file" on every system, a missing folder on the way too
+// (Windows reports that one as another error than a missing file).
+TEST(CliReasons, NothingAtThePathIsNoSuchFileEverywhere) {
+    TempDir dir;
+    for (const std::string& path : {dir.File("missing.mp3"), dir.File(TestUtil::Native("none/a.mp3"))}) {
+        for (std::vector<std::string> command :
+             std::vector<std::vector<std::string>>{{"info"}, {"tag"}, {"write", "--title", "X"}, {"remove"}}) {
+            command.push_back(path);
+            auto result = Cli(command);
+            EXPECT_EQ(result.status, 1) << command[0] << " " << path;
+            EXPECT_EQ(result.err, "tagvane-cli: " + path + ": No such file\n") << command[0];
+        }
+    }
+}
+
 #ifndef _WIN32
 // Linux rule: the reasons are the texts of errno (symbolic links, permission bits).
 // Every command gives the same reason for the same path that names no file it can work on:
@@ -204,7 +219,11 @@ TEST(CliReasons, AFileThatMayBeWrittenButNotReadFailsAlikeEverywhere) {
     std::string path = dir.File("a.mp3");
     TestUtil::WriteFile(path, Audio());
     ::chmod(path.c_str(), 0200);
+    CliRun::TCliCopy cli(dir.Path());
     int result = TestUtil::WithoutRoot([&] {
+        if (!cli.Runnable()) {
+            return CliRun::TCliCopy::kNotRunnable;
+        }
         int failures = 0;
         for (std::vector<std::string> command :
              std::vector<std::vector<std::string>>{{"info"}, {"tag"}, {"write", "--title", "X"}, {"remove"}}) {
@@ -216,6 +235,9 @@ TEST(CliReasons, AFileThatMayBeWrittenButNotReadFailsAlikeEverywhere) {
     });
     if (result == TestUtil::kNoSwitch) {
         GTEST_SKIP() << "cannot switch to the user nobody";
+    }
+    if (result == CliRun::TCliCopy::kNotRunnable) {
+        GTEST_SKIP() << "the user nobody cannot run tagvane-cli, not even a copy in " << dir.Path();
     }
     EXPECT_EQ(result, 0) << "commands that did not say \"Cannot open: Permission denied\"";
 }

@@ -154,7 +154,11 @@ TEST(CliJobs, SameResultsWithOneThreadOrManyOverAMixOfFiles) {
 TEST(CliJobs, SameResultsWithOneThreadOrManyForAUserWithoutRootsPowers) {
     TempDir dir;
     ::chmod(dir.Path().c_str(), 0777);  // nobody makes the mix here
+    CliRun::TCliCopy cli(dir.Path());
     int result = TestUtil::WithoutRoot([&] {
+        if (!cli.Runnable()) {
+            return CliRun::TCliCopy::kNotRunnable;
+        }
         fs::create_directory(dir.Path() / "one");
         fs::create_directory(dir.Path() / "many");
         std::vector<std::string> args = MakeMix(dir.Path() / "one");
@@ -167,6 +171,9 @@ TEST(CliJobs, SameResultsWithOneThreadOrManyForAUserWithoutRootsPowers) {
     });
     if (result == TestUtil::kNoSwitch) {
         GTEST_SKIP() << "cannot switch to the user nobody";
+    }
+    if (result == CliRun::TCliCopy::kNotRunnable) {
+        GTEST_SKIP() << "the user nobody cannot run tagvane-cli, not even a copy in " << dir.Path();
     }
     EXPECT_EQ(result, 0) << "differences (100: the unreadable file was read)";
 }
@@ -226,6 +233,62 @@ TEST(CliJobs, AFileNamedTwiceIsDoneOneNameAfterTheOther) {
 }
 
 #endif
+
+// The spellings of one file t.mp3 in a folder that also holds sub/ and the hard link h.mp3:
+// relative, with "." and "..", the whole path, a hard link, and what else names the same file
+// on the system (letter case on Windows; a symbolic link and a doubled separator on Linux).
+std::vector<std::string> SpellingsOfOneFile(const TempDir& dir) {
+    std::vector<std::string> spellings = {"t.mp3", TestUtil::Native("./t.mp3"), TestUtil::Native("sub/../t.mp3"),
+                                          dir.File("t.mp3"), "h.mp3"};
+#ifdef _WIN32
+    spellings.insert(spellings.end(), {"T.MP3", "t.MP3"});
+#else
+    fs::create_symlink("t.mp3", dir.Path() / "s.mp3");
+    spellings.insert(spellings.end(), {"s.mp3", ".//t.mp3"});
+#endif
+    return spellings;
+}
+
+// Every spelling of one file is one file: the names are done one after the other, so each
+// remove cuts one of the stacked blocks and the writes append one block between them.
+TEST(CliJobs, EverySpellingOfOneFileIsOneFile) {
+    TempDir dir;
+    const Bytes audio(1000, 0x55);
+    fs::create_directory(dir.Path() / "sub");
+    TestUtil::WriteFile(dir.File("t.mp3"), audio);
+    fs::create_hard_link(dir.Path() / "t.mp3", dir.Path() / "h.mp3");
+    const std::vector<std::string> spellings = SpellingsOfOneFile(dir);
+    std::vector<std::string> names;  // three rounds of the spellings, with other files between
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& spelling : spellings) {
+            names.push_back(spelling);
+            const std::string other = "o" + std::to_string(names.size()) + ".mp3";
+            TestUtil::WriteFile(dir.File(other), audio);
+            names.push_back(other);
+        }
+    }
+    Bytes stacked = audio;
+    for (std::size_t block = 0; block < spellings.size() * 3; ++block) {
+        Bytes tag(128, 0);
+        std::copy_n("TAG", 3, tag.begin());
+        tag[3] = static_cast<std::uint8_t>('a' + block % 26);
+        stacked.insert(stacked.end(), tag.begin(), tag.end());
+    }
+    for (int round = 0; round < 8; ++round) {  // a race shows in most rounds, not in each
+        TestUtil::WriteFile(dir.File("t.mp3"), stacked);
+        std::vector<std::string> remove = {"remove", "--jobs", "16"};
+        remove.insert(remove.end(), names.begin(), names.end());
+        auto result = CliIn(dir.Path(), remove);
+        EXPECT_EQ(result.status, 0) << result.err;
+        ASSERT_EQ(TestUtil::ReadFile(dir.File("t.mp3")), audio) << "round " << round << ": one block per name";
+
+        std::vector<std::string> write = {"write", "--jobs", "16", "--title", "T"};
+        write.insert(write.end(), names.begin(), names.end());
+        result = CliIn(dir.Path(), write);
+        EXPECT_EQ(result.status, 0) << result.err;
+        ASSERT_EQ(fs::file_size(dir.Path() / "t.mp3"), audio.size() + 128) << "round " << round << ": one tag";
+    }
+}
 
 TEST(CliJobs, JobsMustBeANumberFromOneUp) {
     TempDir dir;

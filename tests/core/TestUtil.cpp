@@ -108,10 +108,19 @@ int WithoutRoot(const std::function<int()>& check) {
     }
     pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::chdir("/") != 0) {
             ::_exit(kNoSwitch);
         }
-        ::_exit(check());
+        // Nothing may leave the child but its status: an exception would run the rest of
+        // the tests a second time, in this process.
+        try {
+            ::_exit(check());
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "as nobody: %s\n", error.what());
+        } catch (...) {
+            std::fprintf(stderr, "as nobody: an exception\n");
+        }
+        ::_exit(kThrew);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -51,8 +51,11 @@ std::vector<std::string> CorpusFiles();
 
 // Runs check without root's powers over permission bits: as it is for a normal user, in a
 // child process as the user "nobody" for root. Gives check's result; kNoSwitch when root
-// could not switch. The folders on the way to a test's files must be open to others.
+// could not switch; kThrew when check raised an exception (its text goes to standard
+// error). The folders on the way to a test's files must be open to others; the child works
+// in the folder "/", since the test's own may be closed to nobody (a checkout in /root).
 inline constexpr int kNoSwitch = 99;
+inline constexpr int kThrew = 98;
 int WithoutRoot(const std::function<int()>& check);
 
 // Runs a program with arguments (no shell); collects its standard output and error.

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "TestUtil.h"
 #include "platform/File.h"
@@ -41,6 +43,67 @@ TEST(PlatformFile, OpenErrorsCarryTheCodeAndNameTheFile) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+}
+
+// Missing() says "nothing is there" on both systems: a missing file and a missing folder on
+// the way (ERROR_PATH_NOT_FOUND on Windows, ENOENT on Linux); a folder and a file standing
+// where a folder is named are something else.
+TEST(PlatformFile, MissingMeansNothingAtThePath) {
+    TestUtil::TempDir dir;
+    TestUtil::WriteFile(dir.File("file"), {});
+    const struct {
+        const char* name;
+        std::string path;
+        bool missing;
+    } cases[] = {
+        {"missing file", dir.File("missing"), true},
+        {"missing folder on the way", dir.File(TestUtil::Native("none/inside")), true},
+        {"a folder", TestUtil::PathText(dir.Path()), false},
+        {"a file", dir.File("file"), false},
+    };
+    for (const auto& c : cases) {
+        bool missing = false;
+        try {
+            TFile file(c.path, TFile::Access::Read);
+        } catch (const EFileError& error) {
+            missing = error.Missing();
+        }
+        EXPECT_EQ(missing, c.missing) << c.name;
+    }
+}
+
+// One identity per file, whatever the spelling; none for nothing at the path.
+TEST(PlatformFile, FileIdentityIsTheFileNotItsName) {
+    TestUtil::TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "sub");
+    TestUtil::WriteFile(dir.File("a.mp3"), {1});
+    TestUtil::WriteFile(dir.File("b.mp3"), {1});
+    std::filesystem::create_hard_link(dir.Path() / "a.mp3", dir.Path() / "link.mp3");
+    const std::optional<std::string> a = Platform::FileIdentity(dir.File("a.mp3"));
+    ASSERT_TRUE(a.has_value());
+    for (const std::string& same : {dir.File("link.mp3"), dir.File(TestUtil::Native("sub/../a.mp3")),
+                                    dir.File(TestUtil::Native("./a.mp3"))}) {
+        EXPECT_EQ(Platform::FileIdentity(same), a) << same;
+    }
+#ifdef _WIN32
+    EXPECT_EQ(Platform::FileIdentity(dir.File("A.MP3")), a);  // Windows rule: letter case names one file
+#endif
+    EXPECT_NE(Platform::FileIdentity(dir.File("b.mp3")), a);
+    EXPECT_FALSE(Platform::FileIdentity(dir.File("missing.mp3")).has_value());
+}
+
+// The read-only attribute as the open found it, on both systems.
+TEST(PlatformFile, ReadOnlyAtOpenIsTheAttributeAtTheOpen) {
+    TestUtil::TempDir dir;
+    const std::string path = dir.File("f");
+    TestUtil::WriteFile(path, {});
+    EXPECT_FALSE(TFile(path, TFile::Access::Read).ReadOnlyAtOpen());
+    TestUtil::MakeReadOnly(path);
+    TFile file(path, TFile::Access::Read);
+    EXPECT_TRUE(file.ReadOnlyAtOpen());
+    ASSERT_TRUE(file.AddOwnerWrite());
+    EXPECT_FALSE(file.ReadOnlyAtOpen());
+    EXPECT_FALSE(*Platform::ReadOnlyAttribute(path));
 }
 
 TEST(PlatformFile, ReadsAndWritesAtOffsets) {

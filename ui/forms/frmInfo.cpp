@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/Document.h"
 #include "ui/forms/Desktop.h"
 #include "ui/forms/Guard.h"
 #include "ui/forms/Texts.h"
@@ -34,12 +35,7 @@ std::string TForm4::LinkTarget(int link) {
 std::string TForm4::ReadmePath(const std::string& programDir) {
     const std::string folder = WithSeparator(programDir);
     const std::string beside = folder + kReadme;
-#ifdef _WIN32
-    const std::string installed = beside;  // the installer puts it beside the program
-#else
-    const std::string installed = FolderPart(folder.substr(0, folder.size() - 1)) +
-                                  "share/doc/tagvane/" + kReadme;
-#endif
+    const std::string installed = Platform::InstalledDocumentFolder(folder) + kReadme;
     if (!Exists(beside) && Exists(installed)) {
         return installed;
     }

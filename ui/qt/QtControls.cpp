@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "platform/FolderSearch.h"
+#include "services/DirTools.h"
 #include "ui/qt/CheckListBox.h"
 #include "ui/qt/MainText.h"
 #include "ui/qt/YearEdit.h"
@@ -288,7 +288,7 @@ std::string TSystem::ProgramPath() const { return PathBytes(QCoreApplication::ap
 std::string TSystem::ProgramFolder() const { return PathBytes(QCoreApplication::applicationDirPath()); }
 std::string TSystem::WorkingFolder() const { return Forms::WithSeparator(PathBytes(QDir::currentPath())); }
 // The user's home folder, with a final separator.
-std::string TSystem::DefaultFolder() const { return Forms::WithSeparator(Platform::HomeFolder()); }
+std::string TSystem::DefaultFolder() const { return DirTools::DefaultFolder(); }
 
 std::vector<std::size_t> TSystem::NameOrder(const std::vector<std::string>& texts) const {
     QCollator collator;

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "services/DirTools.h"
 #include "ui/forms/Desktop.h"
 #include "ui/win32/Win32Controls.h"
 
@@ -38,7 +39,7 @@ public:
     std::string ProgramPath() const override;
     std::string ProgramFolder() const override;
     std::string WorkingFolder() const override;
-    std::string DefaultFolder() const override { return "C:\\"; }
+    std::string DefaultFolder() const override { return DirTools::DefaultFolder(); }
     std::vector<std::size_t> NameOrder(const std::vector<std::string>& texts) const override;
 };
 
