@@ -5,34 +5,18 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "../core/Id3v2Fixtures.h"
-#include "main_fixture.h"
+#include "id3v2_fixture.h"
 
 using namespace MainTest;
 
 namespace {
 
-QByteArray AsBytes(const Id3v2Fixtures::Bytes& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
-// A v2.3 tag of Latin-1 texts: title, artist, year, track "3/12", genre "(13)" (Pop).
-QByteArray Id3v2(const std::string& title, const std::string& artist) {
-    namespace F = Id3v2Fixtures;
-    using F::operator+;
-    return AsBytes(F::Tag(3, F::Frame(3, "TIT2", F::Latin1(title)) + F::Frame(3, "TPE1", F::Latin1(artist)) +
-                                 F::Frame(3, "TYER", F::Latin1("1997")) + F::Frame(3, "TRCK", F::Latin1("3/12")) +
-                                 F::Frame(3, "TCON", F::Latin1("(13)")) + F::Bytes(32, 0)));
-}
+const TagBytes& kSame = kId3v2Same;
+const TagBytes& kOther = kId3v2Other;
 
 QString File(const TSandbox& sandbox, const QString& name, const QByteArray& id3v2, const TagBytes* v1 = nullptr) {
-    const QString path = sandbox.File(name);
-    WriteBytes(path, id3v2 + Frames(8) + (v1 != nullptr ? Tag(*v1) : QByteArray()));
-    return path;
+    return Id3v2File(sandbox, name, id3v2, v1);
 }
-
-const TagBytes kSame{"Real Title", "Real Artist", "", "1997", "", 3, 13};
-const TagBytes kOther{"Old Title", "Real Artist", "", "1997", "", 3, 13};
 
 }  // namespace
 
@@ -73,9 +57,7 @@ void MainId3v2Test::panelAndFields_data() {
     QTest::addColumn<QString>("panel");
     QTest::addColumn<QString>("song");
     QTest::addColumn<QString>("songTip");
-    namespace F = Id3v2Fixtures;
-    using F::operator+;
-    const QByteArray unreadable = AsBytes(F::Tag(2, F::Frame(2, "TT2", F::Latin1("Packed")), 0x40));
+    const QByteArray unreadable = UnreadableId3v2();
     QTest::newRow("none") << QByteArray() << false << false << "" << "Name Song" << "";
     QTest::newRow("unreadable") << unreadable << false << false << "ID3v2 unreadable" << "Name Song" << "";
     QTest::newRow("from ID3v2") << Id3v2("Real Title", "Real Artist") << false << false << "from ID3v2" << "Real Title"
