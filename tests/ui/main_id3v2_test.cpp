@@ -83,7 +83,7 @@ void MainId3v2Test::panelAndFields() {
     auto* panel1 = s.w().findChild<QLabel*>("StatusPanel1");
     auto* panel2 = s.w().findChild<QLabel*>("StatusPanel2");
     QVERIFY(panel2->geometry().left() >= panel1->geometry().right());
-    QCOMPARE(panel2->width(), 100);
+    QCOMPARE(panel2->width(), Forms::kStatusPanel2Width);
 }
 
 void MainId3v2Test::aClickSetsTheDifferingFields() {

@@ -111,7 +111,7 @@ struct TWindowDescription {
 struct TForm4Controls {};
 
 inline constexpr int kStatusPanel0Width = 120;
-inline constexpr int kStatusPanel2Width = 100;
+inline constexpr int kStatusPanel2Width = 120;
 
 // The tool tip of the main window's "ID3&v2" button.
 inline constexpr const char* kFromId3v2Hint = "Fill the fields from the file's ID3v2 tag";
