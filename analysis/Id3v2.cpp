@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "analysis/TagBlock.h"
@@ -464,68 +465,114 @@ std::int64_t V4FrameSize(TTagBytes& bytes, std::int64_t pos, const std::uint8_t*
     return plain;
 }
 
-// Walks the frames from pos to the tag's end, taking the fields of the frames FieldOf names.
-void WalkFrames(TTagBytes& bytes, std::int64_t pos, int version, bool unsynchronised, TId3v2Tag& tag) {
+// One frame as the walk finds it: positions are those of the tag's bytes.
+struct TFrameSpan {
+    std::array<std::uint8_t, 4> id{};  // v2.2: three characters and a 0
+    std::int64_t pos = 0;              // its header
+    std::int64_t dataPos = 0;
+    std::int64_t size = 0;             // of its data
+    std::uint8_t format = 0;           // the second flag byte (v2.2: 0)
+
+    std::int64_t End() const { return dataPos + size; }
+    std::string_view Id() const {
+        return std::string_view(reinterpret_cast<const char*>(id.data()), id[3] == 0 ? 3 : 4);
+    }
+};
+
+// Walks the frames from pos to the tag's end, giving each to visit, which returns false to
+// end the walk there. True when the walk ended cleanly: at the tag's end, or at a 0 byte
+// from which every byte to the end is 0.
+template <class TVisit>
+bool ForEachFrame(TTagBytes& bytes, std::int64_t pos, int version, TVisit&& visit) {
     const int idSize = version == 2 ? 3 : 4;
     const int headerSize = version == 2 ? 6 : 10;
     const std::int64_t end = bytes.End();
-    TTaken taken;
-    std::vector<std::uint8_t> data;
     while (true) {
         if (pos == end) {
-            tag.EndedCleanly = true;
-            break;
+            return true;
         }
         const std::uint8_t* b = bytes.At(pos, 1);
         if (b == nullptr) {
-            break;
+            return false;
         }
         if (*b == 0) {  // padding
-            tag.EndedCleanly = bytes.ZerosToEnd(pos);
-            break;
+            return bytes.ZerosToEnd(pos);
         }
         b = bytes.At(pos, static_cast<std::size_t>(headerSize));
         if (b == nullptr || !IsFrameId(b, idSize)) {
-            break;
+            return false;
         }
-        const TField field = FieldOf(b, idSize);
-        const std::uint8_t format = version == 2 ? 0 : b[9];
-        std::int64_t size = version == 2   ? BigEndian(b + 3, 3)
-                            : version == 3 ? BigEndian(b + 4, 4)
-                                           : V4FrameSize(bytes, pos, b + 4);
-        if (size > end - pos - headerSize) {
-            break;  // the frame would end past the tag
+        TFrameSpan frame;
+        std::copy(b, b + idSize, frame.id.begin());
+        frame.format = version == 2 ? 0 : b[9];
+        frame.size = version == 2   ? BigEndian(b + 3, 3)
+                     : version == 3 ? BigEndian(b + 4, 4)
+                                    : V4FrameSize(bytes, pos, b + 4);
+        if (frame.size > end - pos - headerSize) {
+            return false;  // the frame would end past the tag
         }
-        const std::int64_t dataPos = pos + headerSize;
-        pos = dataPos + size;
-
-        std::size_t added = 0;
-        bool skip = field == TField::None || size == 0;
-        bool frameUnsynchronised = false;
-        if (version == 3) {
-            skip = skip || (format & (kV3Compressed | kV3Encrypted)) != 0;
-            added = (format & kV3Grouped) != 0 ? 1 : 0;
-        } else if (version == 4) {
-            skip = skip || (format & (kV4Compressed | kV4Encrypted)) != 0;
-            added = ((format & kV4Grouped) != 0 ? 1 : 0) + ((format & kV4DataLength) != 0 ? 4 : 0);
-            frameUnsynchronised = unsynchronised || (format & kV4Unsynchronised) != 0;
+        frame.pos = pos;
+        frame.dataPos = pos + headerSize;
+        pos = frame.End();
+        if (!visit(frame)) {
+            return false;
         }
-        if (skip) {
-            continue;  // never read: a picture of any size costs nothing
-        }
-        const std::uint8_t* frame = bytes.At(dataPos, static_cast<std::size_t>(size));
-        if (frame == nullptr) {
-            break;
-        }
-        data.assign(frame, frame + size);
-        if (frameUnsynchronised) {
-            Resynchronise(data);
-        }
-        if (data.size() <= added) {
-            continue;  // shorter than its added bytes
-        }
-        TakeFrame(field, data.data() + added, data.size() - added, version, tag, taken);
     }
+}
+
+// A frame whose data cannot be taken: compressed or encrypted.
+bool Unreadable(const TFrameSpan& frame, int version) {
+    return (version == 3 && (frame.format & (kV3Compressed | kV3Encrypted)) != 0) ||
+           (version == 4 && (frame.format & (kV4Compressed | kV4Encrypted)) != 0);
+}
+
+// The data of a frame with its added bytes (group byte, data length indicator) taken off,
+// resynchronised first where its flags say so. Empty when it has none; false when its bytes
+// cannot be read.
+bool FrameContent(TTagBytes& bytes, const TFrameSpan& frame, int version, bool unsynchronised,
+                  std::vector<std::uint8_t>& data) {
+    std::size_t added = 0;
+    bool frameUnsynchronised = false;
+    if (version == 3) {
+        added = (frame.format & kV3Grouped) != 0 ? 1 : 0;
+    } else if (version == 4) {
+        added = ((frame.format & kV4Grouped) != 0 ? 1 : 0) + ((frame.format & kV4DataLength) != 0 ? 4 : 0);
+        frameUnsynchronised = unsynchronised || (frame.format & kV4Unsynchronised) != 0;
+    }
+    const std::uint8_t* b = bytes.At(frame.dataPos, static_cast<std::size_t>(frame.size));
+    if (b == nullptr) {
+        return false;
+    }
+    data.assign(b, b + frame.size);
+    if (frameUnsynchronised) {
+        Resynchronise(data);
+    }
+    if (data.size() <= added) {
+        data.clear();  // shorter than its added bytes
+    } else {
+        data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(added));
+    }
+    return true;
+}
+
+// Walks the frames from pos to the tag's end, taking the fields of the frames FieldOf names.
+void WalkFrames(TTagBytes& bytes, std::int64_t pos, int version, bool unsynchronised, TId3v2Tag& tag) {
+    const int idSize = version == 2 ? 3 : 4;
+    TTaken taken;
+    std::vector<std::uint8_t> data;
+    tag.EndedCleanly = ForEachFrame(bytes, pos, version, [&](const TFrameSpan& frame) {
+        const TField field = FieldOf(frame.id.data(), idSize);
+        if (field == TField::None || frame.size == 0 || Unreadable(frame, version)) {
+            return true;  // never read: a picture of any size costs nothing
+        }
+        if (!FrameContent(bytes, frame, version, unsynchronised, data)) {
+            return false;
+        }
+        if (!data.empty()) {
+            TakeFrame(field, data.data(), data.size(), version, tag, taken);
+        }
+        return true;
+    });
     if (tag.Year.empty()) {
         tag.Year = taken.oldYearText;
     }
@@ -633,10 +680,9 @@ TId3v2Tag ReadId3v2Tag(const std::string& path) {
 
 namespace {
 
-// The text as bytes of the page: NFC first, then each character the page has as its byte,
-// every other one (a surrogate pair's character included) as "?".
+// The text as bytes of the page: encoding 0 as it is, other texts as typed text is stored.
 std::string InCodePage(const TId3v2Text& text, const Text::TCodePage& page) {
-    return text.Unicode ? Text::Encode(Platform::ComposedNfc(text.Text), page) : text.Text;
+    return text.Unicode ? Text::EncodeTyped(text.Text, page, Platform::kNormalForms) : text.Text;
 }
 
 }  // namespace
@@ -682,6 +728,447 @@ std::vector<std::string_view> DifferingFields(const TTagData& stored, const TTag
     compare("Genre", a.Genre == b.Genre);
     compare("Track", track(a.Track) == track(b.Track));
     return fields;
+}
+
+}  // namespace MP3Tools
+
+// ---------------------------------------------------------------------------
+// Updating the tag in place
+
+namespace MP3Tools {
+
+namespace {
+
+// The record as the 128-byte block holds it: texts after the block's trim, the comment cut
+// to 28 bytes when there is a track.
+TTagData AsStored(const TTagData& tag) {
+    TTagData stored;
+    DecodeTagBlock(EncodeTagBlock(tag), stored);
+    return stored;
+}
+
+bool Named(const std::vector<std::string_view>& fields, std::string_view name) {
+    return std::find(fields.begin(), fields.end(), name) != fields.end();
+}
+
+// A text as a frame stores it: its encoding byte and its bytes. ISO-8859-1 when every
+// character is in it, else UTF-16 little-endian after its mark (v2.3) or UTF-8 (v2.4).
+struct TFrameText {
+    std::uint8_t encoding = 0;
+    std::string bytes;
+    std::string empty = std::string(1, '\0');  // an empty text with its terminator
+};
+
+TFrameText FrameText(std::string_view utf8, int version) {
+    bool latin1 = true;
+    for (std::size_t i = 0; i < utf8.size() && latin1;) {
+        const Text::TDecoded d = Text::DecodeAt(utf8, i);
+        latin1 = d.valid && d.character <= 0xFF;
+        i += d.length;
+    }
+    if (latin1) {
+        return {0, Text::Encode(utf8, Text::kLatin1)};
+    }
+    if (version == 4) {
+        return {3, std::string(utf8)};
+    }
+    TFrameText text{1, "\xFF\xFE", std::string("\xFF\xFE\0\0", 4)};
+    for (char16_t unit : Text::ToUtf16(utf8)) {
+        text.bytes += static_cast<char>(unit & 0xFF);
+        text.bytes += static_cast<char>(unit >> 8);
+    }
+    return text;
+}
+
+// A text frame's data: the encoding byte, then the text.
+std::string TextFrameData(std::string_view utf8, int version) {
+    TFrameText text = FrameText(utf8, version);
+    return static_cast<char>(text.encoding) + text.bytes;
+}
+
+// A comment's data: encoding, language, an empty description and the text.
+std::string CommentFrameData(std::string_view utf8, std::string_view language, int version) {
+    TFrameText text = FrameText(utf8, version);
+    std::string data(1, static_cast<char>(text.encoding));
+    data += language;
+    data += text.empty;
+    return data + text.bytes;
+}
+
+// A whole frame: its header (flags 00 00) and data.
+void AppendFrame(std::vector<std::uint8_t>& out, std::string_view id, const std::string& data, int version) {
+    const auto size = static_cast<std::uint32_t>(data.size());
+    out.insert(out.end(), id.begin(), id.end());
+    if (version == 4) {
+        for (int shift : {21, 14, 7, 0}) {
+            out.push_back(static_cast<std::uint8_t>((size >> shift) & 0x7F));
+        }
+    } else {
+        for (int shift : {24, 16, 8, 0}) {
+            out.push_back(static_cast<std::uint8_t>((size >> shift) & 0xFF));
+        }
+    }
+    out.push_back(0);
+    out.push_back(0);
+    out.insert(out.end(), data.begin(), data.end());
+}
+
+// The genre's name as players spell it: two entries of the table have other names there.
+std::string Id3v2GenreName(const std::string& name) {
+    switch (GenreIndex(name)) {
+    case 133:
+        return "Afro-Punk";
+    case 144:
+        return "Thrash Metal";
+    default:
+        return name;
+    }
+}
+
+// The first value of a text frame's data; empty when its encoding is unknown.
+std::string FirstValue(const std::vector<std::uint8_t>& data) {
+    if (data.empty()) {
+        return std::string();
+    }
+    auto values = DecodeValues(data[0], data.data() + 1, data.size() - 1, 1);
+    return values ? (values->front().Unicode ? values->front().Text : Text::Decode(values->front().Text, Text::kLatin1))
+                  : std::string();
+}
+
+// A comment frame's data with an empty description (of a known encoding).
+bool WithoutDescription(const std::vector<std::uint8_t>& data) {
+    if (data.size() < 4) {
+        return false;
+    }
+    auto values = DecodeValues(data[0], data.data() + 4, data.size() - 4, 2);
+    return values && values->front().Text.empty();
+}
+
+// The "/N" after a track's number, as the old text holds it; empty for none.
+std::string TrackTotal(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsDigit(text[i])) {
+        ++i;
+    }
+    return i < text.size() && text[i] == '/' ? text.substr(i) : std::string();
+}
+
+// The new data of each carried ID: empty when the field was emptied (its frames go).
+struct TNewFrames {
+    std::map<std::string_view, std::optional<std::string>> data;  // by ID; COMM and TRCK made at their frame
+    std::string comment;  // the comment's text, UTF-8
+    std::string track;    // the track's number
+    bool commentEmptied = false;
+    bool trackEmptied = false;
+};
+
+TNewFrames NewFrames(const TTagData& written, const std::vector<std::string_view>& fields,
+                     const Text::TCodePage& page, int version) {
+    const TTagData stored = AsStored(written);
+    TNewFrames frames;
+    auto text = [&](std::string_view id, const std::string& bytes) {
+        if (bytes.empty()) {
+            frames.data[id] = std::nullopt;
+        } else {
+            frames.data[id] = TextFrameData(Text::Decode(bytes, page), version);
+        }
+    };
+    if (Named(fields, "Title")) {
+        text("TIT2", stored.Title);
+    }
+    if (Named(fields, "Artist")) {
+        text("TPE1", stored.Artist);
+    }
+    if (Named(fields, "Album")) {
+        text("TALB", stored.Album);
+    }
+    if (Named(fields, "Year")) {
+        text("TDRC", stored.Year);
+        text("TYER", stored.Year);
+    }
+    if (Named(fields, "Genre")) {
+        text("TCON", stored.Genre == "-" ? std::string() : Id3v2GenreName(stored.Genre));
+    }
+    if (Named(fields, "Comment")) {
+        frames.comment = Text::Decode(stored.Comment.str(), page);
+        frames.commentEmptied = frames.comment.empty();
+        frames.data["COMM"] = std::string();  // made at its frame
+    }
+    if (Named(fields, "Track")) {
+        frames.track = stored.Track == "-" ? std::string() : std::string(stored.Track);
+        frames.trackEmptied = frames.track.empty();
+        frames.data["TRCK"] = std::string();  // made at its frame
+    }
+    return frames;
+}
+
+// The ID of frame when it holds a carried field; empty otherwise.
+std::string_view CarriedId(const TFrameSpan& frame, const TNewFrames& frames) {
+    auto it = frames.data.find(frame.Id());
+    return it != frames.data.end() ? it->first : std::string_view();
+}
+
+// The frames of the updated tag, in order from the first frame's place: each an old frame's
+// bytes, read from the file only when it moves, or new bytes.
+class TPieces {
+public:
+    explicit TPieces(std::int64_t start) : end_(start) {}
+
+    void Keep(const TFrameSpan& frame) { Push({frame.pos, frame.End() - frame.pos, {}}); }
+    void Add(std::string_view id, const std::string& data, int version) {
+        TPiece piece;
+        AppendFrame(piece.bytes, id, data, version);
+        piece.length = static_cast<std::int64_t>(piece.bytes.size());
+        Push(std::move(piece));
+    }
+    void Zeros(std::int64_t n) {
+        if (n > 0) {
+            Push({-1, n, std::vector<std::uint8_t>(static_cast<std::size_t>(n), 0)});
+        }
+    }
+    // Where the pieces end.
+    std::int64_t End() const { return end_; }
+
+    // From the first piece not in its old place to the end of the last one; none when every
+    // piece is an old frame in its own place.
+    std::optional<std::pair<std::int64_t, std::int64_t>> Changed() const {
+        std::optional<std::pair<std::int64_t, std::int64_t>> span;
+        for (const TPiece& piece : pieces_) {
+            if (piece.from != piece.at) {
+                if (!span) {
+                    span.emplace(piece.at, piece.at);
+                }
+                span->second = piece.at + piece.length;
+            }
+        }
+        return span;
+    }
+
+    // The n bytes of the pieces from offset at: new bytes as made, old frames read.
+    std::vector<std::uint8_t> Bytes(const TFile& file, std::int64_t at, std::size_t n) const {
+        std::vector<std::uint8_t> out(n);
+        for (const TPiece& piece : pieces_) {
+            const std::int64_t from = std::max(piece.at, at);
+            const std::int64_t to = std::min(piece.at + piece.length, at + static_cast<std::int64_t>(n));
+            if (from >= to) {
+                continue;
+            }
+            std::uint8_t* into = out.data() + (from - at);
+            const auto count = static_cast<std::size_t>(to - from);
+            if (piece.from < 0 || !piece.bytes.empty()) {
+                std::memcpy(into, piece.bytes.data() + (from - piece.at), count);
+            } else {
+                file.ReadExact(piece.from + (from - piece.at), into, count);
+            }
+        }
+        return out;
+    }
+
+private:
+    struct TPiece {
+        std::int64_t from = -1;  // the old frame's place; -1 for new bytes
+        std::int64_t length = 0;
+        std::vector<std::uint8_t> bytes;  // new bytes
+        std::int64_t at = 0;              // its place in the updated tag
+    };
+    void Push(TPiece piece) {
+        piece.at = end_;
+        end_ += piece.length;
+        pieces_.push_back(std::move(piece));
+    }
+    std::vector<TPiece> pieces_;
+    std::int64_t end_;
+};
+
+// Writes n bytes at offset; when the write fails, the old bytes are put back as far as the
+// system lets, and the error is raised.
+void WriteOrPutBack(TFile& file, std::int64_t offset, const std::uint8_t* bytes, const std::uint8_t* old,
+                    std::size_t n) {
+    try {
+        file.WriteExact(offset, bytes, n);
+    } catch (const Platform::EFileError&) {
+        try {
+            file.WriteExact(offset, old, n);
+        } catch (const Platform::EFileError&) {
+            // The first error is the one to tell.
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
+std::string_view Id3v2RefusalReason(TId3v2Refusal refusal) {
+    switch (refusal) {
+    case TId3v2Refusal::None:
+        return "";
+    case TId3v2Refusal::NoRoom:
+        return "no room";
+    case TId3v2Refusal::Unsynchronised:
+        return "unsynchronised";
+    case TId3v2Refusal::ExtendedHeader:
+        return "extended header";
+    case TId3v2Refusal::Footer:
+        return "footer";
+    case TId3v2Refusal::Compressed:
+        return "compressed or encrypted frame";
+    case TId3v2Refusal::NotUnderstood:
+        return "frames not understood";
+    case TId3v2Refusal::Version22:
+        return "version 2.2";
+    case TId3v2Refusal::Unreadable:
+        return "unreadable";
+    }
+    return "";
+}
+
+std::vector<std::string_view> CarriedFields(const TTagData& old, const TTagData& written, const TId3v2Tag& tag,
+                                            const Text::TCodePage& page) {
+    std::vector<std::string_view> changed = DifferingFields(old, written);
+    if (tag.State == TId3v2State::None) {
+        return {};
+    }
+    if (tag.State != TId3v2State::Readable) {
+        return changed;
+    }
+    const std::vector<std::string_view> differing = DifferingFields(written, Id3v2AsId3v1(tag, page));
+    std::vector<std::string_view> carried;
+    for (std::string_view field : changed) {
+        if (Named(differing, field)) {
+            carried.push_back(field);
+        }
+    }
+    return carried;
+}
+
+TId3v2Refusal UpdateId3v2Tag(TFile& file, const TTagData& written, const std::vector<std::string_view>& fields,
+                             const Text::TCodePage& page) {
+    if (fields.empty()) {
+        return TId3v2Refusal::None;
+    }
+    std::uint8_t header[kId3v2HeaderSize];
+    if (file.ReadAt(0, header, sizeof header) < sizeof header || std::memcmp(header, "ID3", 3) != 0 ||
+        header[3] < 2 || header[3] > 4 || header[4] == 0xFF || !Syncsafe(header + 6)) {
+        return TId3v2Refusal::None;  // no tag to update
+    }
+    const int version = header[3];
+    const std::uint8_t flags = header[5];
+    const std::int64_t size = SyncsafeValue(header + 6);
+    if (version == 2) {
+        return TId3v2Refusal::Version22;
+    }
+    if (kId3v2HeaderSize + size > file.SizeAtOpen()) {
+        return TId3v2Refusal::None;  // not a tag the reader takes
+    }
+    if ((flags & kUnsynchronisation) != 0) {
+        return TId3v2Refusal::Unsynchronised;
+    }
+    if ((flags & kExtendedHeader) != 0) {
+        return TId3v2Refusal::ExtendedHeader;
+    }
+    if (version == 4 && (flags & kFooter) != 0) {
+        return TId3v2Refusal::Footer;
+    }
+
+    // The frames, walked as the reader walks them: only the frames of carried fields are read.
+    TTagBytes bytes(file, kId3v2HeaderSize, kId3v2HeaderSize + size);
+    std::vector<TFrameSpan> frames;
+    const bool clean = ForEachFrame(bytes, kId3v2HeaderSize, version, [&](const TFrameSpan& frame) {
+        frames.push_back(frame);
+        return true;
+    });
+    if (!clean) {
+        return TId3v2Refusal::NotUnderstood;
+    }
+    TNewFrames carried = NewFrames(written, fields, page, version);
+    for (const TFrameSpan& frame : frames) {
+        if (!CarriedId(frame, carried).empty() && Unreadable(frame, version)) {
+            return TId3v2Refusal::Compressed;
+        }
+    }
+
+    // The new frames as pieces: old frames kept (read only when they move) and new ones.
+    // Each carried ID's first frame is replaced where it stands (the comment's first without
+    // a description), its further frames dropped.
+    TPieces pieces(kId3v2HeaderSize);
+    std::vector<std::string_view> placed;
+    bool commentPlaced = false;
+    std::vector<std::uint8_t> content;
+    for (const TFrameSpan& frame : frames) {
+        const std::string_view id = CarriedId(frame, carried);
+        const bool first = !id.empty() && !Named(placed, id);
+        if (id == "COMM") {
+            if (!FrameContent(bytes, frame, version, false, content)) {
+                return TId3v2Refusal::NotUnderstood;
+            }
+            if (commentPlaced || !WithoutDescription(content)) {
+                pieces.Keep(frame);
+                continue;
+            }
+            commentPlaced = true;
+            if (!carried.commentEmptied) {
+                const std::string language(reinterpret_cast<const char*>(content.data() + 1), 3);
+                pieces.Add(id, CommentFrameData(carried.comment, language, version), version);
+            }
+        } else if (id.empty()) {
+            pieces.Keep(frame);
+        } else if (first) {
+            placed.push_back(id);
+            if (id == "TRCK" && !carried.trackEmptied) {
+                if (!FrameContent(bytes, frame, version, false, content)) {
+                    return TId3v2Refusal::NotUnderstood;
+                }
+                pieces.Add(id, TextFrameData(carried.track + TrackTotal(FirstValue(content)), version), version);
+            } else if (const auto& data = carried.data[id]; data && id != "TRCK") {
+                pieces.Add(id, *data, version);
+            }
+        }
+        // A further frame of a carried ID is dropped.
+    }
+    // Fields that had no frame, after the last frame. A year goes in the version's own frame.
+    const bool hadYear = Named(placed, "TDRC") || Named(placed, "TYER");
+    for (const auto& [id, data] : carried.data) {
+        if (Named(placed, id) || (id == "TDRC" && (hadYear || version == 3)) ||
+            (id == "TYER" && (hadYear || version == 4))) {
+            continue;
+        }
+        if (id == "COMM") {
+            if (!commentPlaced && !carried.commentEmptied) {
+                pieces.Add(id, CommentFrameData(carried.comment, "XXX", version), version);
+            }
+        } else if (id == "TRCK") {
+            if (!carried.trackEmptied) {
+                pieces.Add(id, TextFrameData(carried.track, version), version);
+            }
+        } else if (data) {
+            pieces.Add(id, *data, version);
+        }
+    }
+    if (pieces.End() > kId3v2HeaderSize + size) {
+        return TId3v2Refusal::NoRoom;
+    }
+    // Where the frames now end earlier, zeros take the place of the old bytes.
+    const std::int64_t oldEnd = frames.empty() ? kId3v2HeaderSize : frames.back().End();
+    pieces.Zeros(oldEnd - pieces.End());
+
+    // The bytes from the first piece that is not in its old place to the last, then only the
+    // run of them that differs from the old bytes, in one write.
+    std::optional<std::pair<std::int64_t, std::int64_t>> span = pieces.Changed();
+    if (!span) {
+        return TId3v2Refusal::None;
+    }
+    const auto n = static_cast<std::size_t>(span->second - span->first);
+    std::vector<std::uint8_t> out = pieces.Bytes(file, span->first, n);
+    std::vector<std::uint8_t> old(n);
+    file.ReadExact(span->first, old.data(), n);
+    const auto firstDiffering = std::mismatch(old.begin(), old.end(), out.begin()).first - old.begin();
+    if (firstDiffering == static_cast<std::ptrdiff_t>(n)) {
+        return TId3v2Refusal::None;
+    }
+    const auto lastDiffering = old.rend() - std::mismatch(old.rbegin(), old.rend(), out.rbegin()).first;
+    WriteOrPutBack(file, span->first + firstDiffering, out.data() + firstDiffering, old.data() + firstDiffering,
+                   static_cast<std::size_t>(lastDiffering - firstDiffering));
+    return TId3v2Refusal::None;
 }
 
 }  // namespace MP3Tools

@@ -87,10 +87,10 @@ bool ReadTagsIfFile(TTagData& tag, TId3v2Tag& id3v2, const std::string& path);
 std::uint8_t Id3v2GenreIndex(const std::vector<std::string>& values);
 
 // The tag's fields as the ID3v1 tag stores them in the tag code page: encoding-0 texts as
-// their bytes, others in NFC with each character the page lacks as "?"; cut to their widths (the comment to 28 when
-// there is a track). Track "" and Genre "-" for none; Id empty and Present false. The empty
-// record for a tag that is not Readable.
-TTagData Id3v2AsId3v1(const TId3v2Tag& tag, const Text::TCodePage& page = Text::kLatin1);
+// their bytes, others as Text::EncodeTyped stores them (NFC, each character the page lacks
+// as "?"); cut to their widths (the comment to 28 when there is a track). Track "" and Genre
+// "-" for none; Id empty and Present false. The empty record for a tag that is not Readable.
+TTagData Id3v2AsId3v1(const TId3v2Tag& tag, const Text::TCodePage& page);
 
 // One text of the tag as Id3v2AsId3v1 stores it, before the cut to its field's width.
 std::string Id3v2TextAsId3v1(const TId3v2Text& text, const Text::TCodePage& page = Text::kLatin1);
@@ -102,12 +102,61 @@ std::string Id3v2TextAsId3v1(const TId3v2Text& text, const Text::TCodePage& page
 std::vector<std::string_view> DifferingFields(const TTagData& stored, const TTagData& fromId3v2);
 
 // ---------------------------------------------------------------------------
+// Updating the ID3v2 tag in place
+
+// Why a write left the ID3v2 tag as it was.
+enum class TId3v2Refusal {
+    None,            // updated, or nothing to carry
+    NoRoom,          // the frames would not fit in the tag's size
+    Unsynchronised,  // the header's unsynchronisation flag
+    ExtendedHeader,
+    Footer,
+    Compressed,      // a frame of a carried field is compressed or encrypted
+    NotUnderstood,   // the frames did not end cleanly
+    Version22,
+    Unreadable,
+};
+
+// "no room", "unsynchronised", ...; empty for None.
+std::string_view Id3v2RefusalReason(TId3v2Refusal refusal);
+
+// The fields (by DifferingFields' names) that a write from old to written carries into the
+// tag: those whose text it changed and whose written text differs from the tag's value as
+// Id3v2AsId3v1 gives it. Of a tag that is not readable, every changed field.
+std::vector<std::string_view> CarriedFields(const TTagData& old, const TTagData& written, const TId3v2Tag& tag,
+                                            const Text::TCodePage& page);
+
+// Writes the fields named into the ID3v2 tag of an open file, in place: each replaces the
+// first frame of its ID where it stands (further frames of that ID go), or is added after
+// the last frame; an emptied field removes its frames. Every other frame keeps its bytes,
+// the header stays as it is and what follows the last frame is zero padding. Texts of
+// written are the page's bytes. Only the bytes that change are written. Gives the reason
+// when the tag cannot be updated so (then nothing is written); raises what the file layer
+// raises, after putting back the old bytes where a write failed part way.
+TId3v2Refusal UpdateId3v2Tag(Platform::TFile& file, const TTagData& written,
+                             const std::vector<std::string_view>& fields, const Text::TCodePage& page);
+
+// ---------------------------------------------------------------------------
 // Writing the ID3v1 tag beside the ID3v2 tag
 
+// Whether a write of the ID3v1 tag also updates the ID3v2 tag, and what it did there.
+struct TId3v2Carry {
+    bool Update = false;                           // carry the changed fields into the ID3v2 tag
+    const Text::TCodePage* Page = nullptr;         // of the ID3v1 texts; needed with Update
+    // The texts the write started from, when the caller showed them (the window's fields);
+    // null: the file's block, or without one the ID3v2 tag's values.
+    const TTagData* Old = nullptr;
+    TId3v2Refusal Refused = TId3v2Refusal::None;   // set by the write
+    std::vector<std::string_view> Carried;         // set by the write: the fields carried
+};
+
 // UpdateTag that also hands edit the file's ID3v2 tag, read through the same open. When
-// edit gives nothing, nothing is written and the result is Kept.
+// edit gives nothing, nothing is written and the result is Kept. With carry->Update, the
+// fields carried are written into the ID3v2 tag first (UpdateId3v2Tag), then the block; a
+// refusal writes the block alone, a failed ID3v2 write raises and writes no block.
 TUpdateResult UpdateTagBesideId3v2(
     const std::string& path, bool ClearReadOnly,
-    const std::function<std::optional<TTagData>(const TTagData&, const TId3v2Tag&)>& edit);
+    const std::function<std::optional<TTagData>(const TTagData&, const TId3v2Tag&)>& edit,
+    TId3v2Carry* carry = nullptr);
 
 }  // namespace MP3Tools

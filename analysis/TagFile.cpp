@@ -232,7 +232,7 @@ bool ReadTagsIfFile(TTagData& tag, TId3v2Tag& id3v2, const std::string& path) {
 
 TUpdateResult UpdateTagBesideId3v2(
     const std::string& path, bool ClearReadOnly,
-    const std::function<std::optional<TTagData>(const TTagData&, const TId3v2Tag&)>& edit) {
+    const std::function<std::optional<TTagData>(const TTagData&, const TId3v2Tag&)>& edit, TId3v2Carry* carry) {
     TUpdateResult why = TUpdateResult::Written;
     std::optional<TLockedFile> locked = OpenLocked(path, ClearReadOnly, why);
     if (!locked) {
@@ -242,10 +242,25 @@ TUpdateResult UpdateTagBesideId3v2(
     if (locked->block) {
         DecodeTagBlock(*locked->block, existing);
     }
-    std::optional<TTagData> edited = edit(existing, ReadId3v2Tag(locked->file));
+    const TId3v2Tag id3v2 = ReadId3v2Tag(locked->file);
+    std::optional<TTagData> edited = edit(existing, id3v2);
     if (!edited) {
         locked->file.Close();
         return TUpdateResult::Kept;
+    }
+    if (carry != nullptr && carry->Update) {
+        // The ID3v2 tag first, under the same lock: a write that fails there raises, and the
+        // block stays as it was. Without a block, the old texts are those the ID3v2 tag gives.
+        const TTagData old = carry->Old != nullptr ? *carry->Old
+                             : locked->block      ? existing
+                                                  : Id3v2AsId3v1(id3v2, *carry->Page);
+        carry->Carried = CarriedFields(old, *edited, id3v2, *carry->Page);
+        carry->Refused = carry->Carried.empty()                  ? TId3v2Refusal::None
+                         : id3v2.State == TId3v2State::Unreadable ? TId3v2Refusal::Unreadable
+                                                                  : UpdateId3v2Tag(locked->file, *edited, carry->Carried, *carry->Page);
+        if (carry->Refused != TId3v2Refusal::None) {
+            carry->Carried.clear();
+        }
     }
     WriteBlock(*locked, *edited);
     return TUpdateResult::Written;

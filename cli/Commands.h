@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/Text.h"
+
 namespace Cli {
 
 inline constexpr int kExitOk = 0;
@@ -22,6 +24,7 @@ struct TCommandLine {
     std::vector<std::string_view> files;
     bool help = false;  // --help or -h was given
     int jobs = 1;       // the threads to work on the files with (--jobs)
+    const Text::TCodePage* codePage = nullptr;  // --code-page; none given: the stored setting
 };
 
 int RunInfo(const TCommandLine& line, TOutput& out);    // info [--json] [--jobs N] FILE...

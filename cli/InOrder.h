@@ -8,12 +8,23 @@
 // from one chunk to the next instead of being allocated on one thread and freed on another. Everything
 // the caller does with a result (output, failures on standard error, the exit status) happens
 // on the calling thread, in argument order: the bytes are the same with one thread or many.
+//
+// Without a number of threads the run finds its own: it starts with a few, and after each
+// chunk the thread that did it looks at how often it gave its processor up to wait on the
+// way (Platform::ThreadWaits). A chunk whose files mostly waited for the disk asks for half
+// as many threads again, up to kMaxFoundThreads, so that more reads are queued at once (a
+// chunk read from the disk takes long, so the width must rise in few steps); a chunk that
+// did not wait gives one back, down to the few it started with, since threads that each keep
+// a processor busy on files already in memory only add to the system's and the pool's own
+// locking. Waiting for a processor on a busy machine is not such a wait and adds no thread.
+// Where the system does not count the waits (Windows), the run stays at the few.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -27,11 +38,21 @@
 #include <vector>
 
 #include "platform/File.h"
+#include "platform/ThreadWaits.h"
 
 namespace Cli {
 
-// The number of threads when --jobs is not given: one per core, at most 16.
+// The jobs when --jobs is not given: kFindJobs, the run finds its own number of threads.
+constexpr int kFindJobs = 0;
 int DefaultJobs();
+
+// The threads a run that finds its own starts with: one per core, at least 2 and at most 8.
+inline std::size_t FirstFoundThreads() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
+}
+
+// The most threads a run that finds its own goes up to while its files wait for the disk.
+constexpr std::size_t kMaxFoundThreads = 32;
 
 // Starts a thread that runs body. The run starts its threads through this, so that a test can
 // make a start fail as the system does when it runs short of memory or processes.
@@ -43,19 +64,26 @@ template <typename Result, typename Work>
 class TInOrderRun {
 public:
     // Works on files with work(path, result) on threads threads: the calling thread (while it
-    // hands on, see HandOn) and threads - 1 started here by start. With sameFileInOrder, a
+    // hands on, see HandOn) and threads - 1 started here by start. With find, threads is the
+    // most and the run starts with first of them, taking more (started by start on the
+    // calling thread) or fewer as the files wait for the disk or not. With sameFileInOrder, a
     // file named twice (by the same path or by two links) is worked on by one name after the
     // other, in argument order, so the second sees what the first did. A thread that cannot
     // be started (no memory for its stack, the process limit) is done without: the threads
     // that did start go on, and the calling thread alone gets through every file.
     TInOrderRun(const std::vector<std::string_view>& files, std::size_t threads, bool sameFileInOrder, Work& work,
-                const TStartThread& start = StartThread)
+                const TStartThread& start = StartThread, bool find = false, std::size_t first = 0)
         : files_(files),
           work_(work),
           sameFileInOrder_(sameFileInOrder),
+          start_(start),
           chunkSize_(std::clamp<std::size_t>(files.size() / (threads * kChunksPerThread), 1, kMaxChunkSize)),
           chunkCount_((files.size() + chunkSize_ - 1) / chunkSize_),
-          ring_(threads * kChunksPerThread) {
+          fewest_(find ? std::clamp<std::size_t>(first, 1, threads) : threads),
+          steered_(find && Platform::ThreadWaits().has_value()),
+          ring_(threads * kChunksPerThread),
+          most_(threads),
+          wanted_(fewest_) {
         // Every slot is sized here, on the calling thread, so a thread sets up a chunk without
         // memory of its own unless it looks up identities.
         for (TChunk& chunk : ring_) {
@@ -63,13 +91,7 @@ public:
             chunk.errors.resize(chunkSize_);
         }
         workers_.reserve(threads - 1);
-        for (std::size_t t = 1; t < threads; ++t) {
-            try {
-                workers_.push_back(start([this] { WorkOn(); }));
-            } catch (const std::exception&) {
-                break;  // a later start would fail the same way
-            }
-        }
+        StartWanted();
     }
 
     ~TInOrderRun() {
@@ -77,7 +99,9 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
         }
-        workerCue_.notify_all();
+        roomCue_.notify_all();
+        nameCue_.notify_all();
+        parkCue_.notify_all();
         for (std::thread& worker : workers_) {
             worker.join();
         }
@@ -96,15 +120,24 @@ public:
             TChunk& chunk = Chunk(c);
             for (;;) {
                 std::size_t later = 0;
+                bool grow = false;
                 {
                     std::unique_lock<std::mutex> lock(mutex_);
                     if (chunk.done) {
                         break;
                     }
-                    if (!Claim(later)) {
-                        headCue_.wait(lock, [&] { return chunk.done; });
-                        break;
+                    grow = GrowthDue();
+                    if (!grow && !Claim(later)) {
+                        headCue_.wait(lock, [&] { return chunk.done || GrowthDue(); });
+                        if (chunk.done) {
+                            break;
+                        }
+                        continue;
                     }
+                }
+                if (grow) {
+                    StartWanted();
+                    continue;
                 }
                 Prepare(later, identities);
                 WorkOnChunk(later, identities);
@@ -126,10 +159,10 @@ public:
                 chunk.registered = false;
                 chunk.failure = nullptr;
                 handedOn_ = c + 1;
-                wake = waiters_ > 0;
+                wake = roomWaiters_ > 0;
             }
             if (wake) {
-                workerCue_.notify_all();  // there is room for another chunk
+                roomCue_.notify_one();  // there is room for one more chunk: one thread takes it
             }
         }
     }
@@ -137,6 +170,8 @@ public:
 private:
     static constexpr std::size_t kChunksPerThread = 4;  // chunks in flight per thread
     static constexpr std::size_t kMaxChunkSize = 32;
+    // A chunk asks for more threads when at least one file in this many waited.
+    static constexpr std::uint64_t kWaitsPerFileDivisor = 4;
 
     struct TChunk {
         std::size_t first = 0;
@@ -150,12 +185,79 @@ private:
 
     TChunk& Chunk(std::size_t c) { return ring_[c % ring_.size()]; }
 
-    template <typename Predicate>
-    void Wait(std::unique_lock<std::mutex>& lock, Predicate ready) {
-        ++waiters_;
-        workerCue_.wait(lock, [&] { return stopping_ || ready(); });
-        --waiters_;
+    // Starts threads until there are as many as wanted; on the calling thread, which alone
+    // starts threads and owns workers_. After a start fails none is tried again.
+    void StartWanted() {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (started_ >= wanted_) {
+                    return;
+                }
+                index = started_;
+            }
+            try {
+                workers_.push_back(start_([this, index] { WorkOn(index); }));  // reserved: no allocation
+            } catch (const std::exception&) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                most_ = started_;  // a later start would fail the same way
+                wanted_ = std::min(wanted_, most_);
+                return;
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++started_;
+        }
     }
+
+    // More threads are wanted than were started; with the lock.
+    bool GrowthDue() const { return wanted_ > started_; }
+
+    // Takes half as many threads again or one fewer after a chunk of count files on which the
+    // thread that did them waited waits times; with the lock.
+    void Steer(std::uint64_t waits, std::size_t count) {
+        if (waits * kWaitsPerFileDivisor >= count) {
+            if (wanted_ < most_) {
+                wanted_ = std::min(most_, wanted_ + std::max<std::size_t>(1, wanted_ / 2));
+                if (GrowthDue()) {
+                    headCue_.notify_one();  // the calling thread starts it
+                } else if (parked_ > 0) {
+                    parkCue_.notify_all();
+                }
+            }
+        } else if (wanted_ > fewest_) {
+            --wanted_;
+        }
+    }
+
+    template <typename Predicate>
+    void WaitForNames(std::unique_lock<std::mutex>& lock, Predicate ready) {
+        ++nameWaiters_;
+        nameCue_.wait(lock, [&] { return stopping_ || ready(); });
+        --nameWaiters_;
+    }
+
+    // The time a thread spends on its files' own work, in which it counts its waits. The
+    // pool's own waits (for a lock, for an earlier name of a file) are left out.
+    struct TWaitMeter {
+        bool on;
+        bool running = false;
+        std::uint64_t from = 0;
+        std::uint64_t waits = 0;
+
+        void Start() {
+            if (on && !running) {
+                from = Platform::ThreadWaits().value_or(0);
+                running = true;
+            }
+        }
+        void Stop() {
+            if (running) {
+                waits += Platform::ThreadWaits().value_or(from) - from;
+                running = false;
+            }
+        }
+    };
 
     // Looks up the identities of chunk c's files into identities and enters them in pending_.
     // When memory runs out, nothing stays entered.
@@ -194,8 +296,8 @@ private:
                Chunk(registeredUpTo_).registered) {
             ++registeredUpTo_;
         }
-        if (waiters_ > 0) {
-            workerCue_.notify_all();
+        if (nameWaiters_ > 0) {
+            nameCue_.notify_all();
         }
     }
 
@@ -203,7 +305,7 @@ private:
     // stops first.
     bool WaitForEarlierNames(std::size_t c, std::size_t i, const std::string& identity) {
         std::unique_lock<std::mutex> lock(mutex_);
-        Wait(lock, [&] { return registeredUpTo_ > c && *pending_[identity].begin() == i; });
+        WaitForNames(lock, [&] { return registeredUpTo_ > c && *pending_[identity].begin() == i; });
         return !stopping_;
     }
 
@@ -219,8 +321,8 @@ private:
     void Unregister(std::size_t i, const std::string& identity) {
         std::lock_guard<std::mutex> lock(mutex_);
         Forget(i, identity);
-        if (waiters_ > 0) {
-            workerCue_.notify_all();
+        if (nameWaiters_ > 0) {
+            nameCue_.notify_all();
         }
     }
 
@@ -233,10 +335,36 @@ private:
         return true;
     }
 
+    // Waits until thread index may take up a chunk and takes it; false when there is none left
+    // or the run stops. A thread beyond the number wanted parks until more are wanted.
+    bool TakeChunk(std::size_t index, std::size_t& c) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (stopping_ || next_ == chunkCount_) {
+                return false;
+            }
+            if (index >= wanted_) {
+                if (roomWaiters_ > 0 && next_ < handedOn_ + ring_.size()) {
+                    roomCue_.notify_one();  // a wake-up for room this thread will not use
+                }
+                ++parked_;
+                parkCue_.wait(lock);
+                --parked_;
+                continue;
+            }
+            if (Claim(c)) {
+                return true;
+            }
+            ++roomWaiters_;
+            roomCue_.wait(lock);
+            --roomWaiters_;
+        }
+    }
+
     // A started thread's loop. Under a memory limit a thread may start and then get no memory
     // of its own (the system cannot make it a heap): such a thread takes up no file. One that
     // runs short while it sets up a chunk marks the chunk failed, to be raised in its turn.
-    void WorkOn() {
+    void WorkOn(std::size_t index) {
         std::vector<std::optional<std::string>> identities;
         try {
             identities.reserve(chunkSize_);
@@ -245,12 +373,8 @@ private:
         }
         for (;;) {
             std::size_t c = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                Wait(lock, [&] { return next_ == chunkCount_ || next_ < handedOn_ + ring_.size(); });
-                if (stopping_ || !Claim(c)) {
-                    return;
-                }
+            if (!TakeChunk(index, c)) {
+                return;
             }
             try {
                 Prepare(c, identities);
@@ -296,12 +420,17 @@ private:
     bool WorkOnChunk(std::size_t c, const std::vector<std::optional<std::string>>& identities) {
         TChunk& chunk = Chunk(c);
         const std::size_t count = chunk.count;
+        TWaitMeter meter{steered_};
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t i = chunk.first + k;
             const bool tracked = sameFileInOrder_ && identities[k];
+            if (tracked) {
+                meter.Stop();
+            }
             if (stopping_ || (tracked && !WaitForEarlierNames(c, i, *identities[k]))) {
                 return false;  // the caller gave up: no later file is worked on
             }
+            meter.Start();
             chunk.errors[k] = nullptr;
             try {
                 work_(std::string(files_[i]), chunk.results[k]);
@@ -309,10 +438,15 @@ private:
                 chunk.errors[k] = std::current_exception();
             }
             if (tracked) {
+                meter.Stop();
                 Unregister(i, *identities[k]);
             }
         }
+        meter.Stop();
         std::lock_guard<std::mutex> lock(mutex_);
+        if (steered_) {
+            Steer(meter.waits, count);
+        }
         chunk.done = true;
         if (c == handedOn_) {
             headCue_.notify_one();
@@ -323,29 +457,42 @@ private:
     const std::vector<std::string_view>& files_;
     Work& work_;
     const bool sameFileInOrder_;
+    const TStartThread start_;
     const std::size_t chunkSize_;
     const std::size_t chunkCount_;
+    const std::size_t fewest_;  // the threads the run starts with and keeps at least
+    const bool steered_;        // the number of threads follows the waits
     std::mutex mutex_;
-    std::condition_variable workerCue_;  // room in the ring, identities entered, a file done
-    std::condition_variable headCue_;    // the next chunk to hand on is done
+    std::condition_variable roomCue_;  // room in the ring for a chunk
+    std::condition_variable nameCue_;  // identities entered, a file done
+    std::condition_variable parkCue_;  // more threads wanted
+    std::condition_variable headCue_;  // the next chunk to hand on is done, or a thread is to start
     std::vector<TChunk> ring_;
     std::map<std::string, std::set<std::size_t>> pending_;  // identity to the files not yet done
     std::size_t next_ = 0;            // the next chunk to take up
     std::size_t handedOn_ = 0;        // the chunks before this one were handed on
     std::size_t registeredUpTo_ = 0;  // the chunks before this one entered their identities
-    std::size_t waiters_ = 0;         // workers waiting on workerCue_
+    std::size_t most_;                // the most threads (fewer once a start failed)
+    std::size_t wanted_;              // the threads that take up chunks now, the calling one too
+    std::size_t started_ = 1;         // the threads started, the calling one too
+    std::size_t roomWaiters_ = 0;     // workers waiting on roomCue_
+    std::size_t nameWaiters_ = 0;     // workers waiting on nameCue_
+    std::size_t parked_ = 0;          // workers waiting on parkCue_
     std::atomic<bool> stopping_{false};  // the caller gave up (read without the lock too)
     std::vector<std::thread> workers_;
 };
 
 // Runs work(path, result) for each file, which fills in a result that may hold an earlier
-// file's, and hands the results to emit(path, result) in argument order, on jobs threads.
-// With one job (or one file) everything happens on the calling thread, one file after the
-// other, and no other thread is started.
+// file's, and hands the results to emit(path, result) in argument order, on jobs threads, or
+// with kFindJobs on as many as the run finds (see above). With one job (or one file)
+// everything happens on the calling thread, one file after the other, and no other thread is
+// started.
 template <typename Result, typename Work, typename Emit>
 void ForEachInOrder(const std::vector<std::string_view>& files, int jobs, bool sameFileInOrder, Work work,
                     Emit emit, const TStartThread& start = StartThread) {
-    std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), files.size());
+    const bool find = jobs == kFindJobs;
+    const std::size_t asked = find ? kMaxFoundThreads : static_cast<std::size_t>(std::max(jobs, 1));
+    const std::size_t threads = std::min<std::size_t>(asked, files.size());
     if (threads <= 1) {
         Result result{};
         for (std::string_view name : files) {
@@ -355,7 +502,7 @@ void ForEachInOrder(const std::vector<std::string_view>& files, int jobs, bool s
         }
         return;
     }
-    TInOrderRun<Result, Work> run(files, threads, sameFileInOrder, work, start);
+    TInOrderRun<Result, Work> run(files, threads, sameFileInOrder, work, start, find, FirstFoundThreads());
     run.HandOn(emit);
 }
 

@@ -21,34 +21,37 @@ constexpr const char* kUsage =
     "Usage:\n"
     "  tagvane-cli info  [--json] [--jobs N] FILE...\n"
     "                                          stream facts of each file\n"
-    "  tagvane-cli tag   [--json] [--jobs N] FILE...\n"
+    "  tagvane-cli tag   [--json] [--code-page NAME] [--jobs N] FILE...\n"
     "                                          the ID3v1 tag of each file, and its\n"
     "                                          ID3v2 tag beside it\n"
     "  tagvane-cli write [--title T] [--artist A] [--album B] [--year Y] [--comment C]\n"
-    "                    [--genre G] [--track N] [--from-id3v2] [--preserve-times]\n"
-    "                    [--clear-read-only] [--jobs N] FILE...\n"
+    "                    [--genre G] [--track N] [--from-id3v2] [--id3v2]\n"
+    "                    [--preserve-times] [--clear-read-only] [--code-page NAME]\n"
+    "                    [--jobs N] FILE...\n"
     "                                          set the given fields; the others keep\n"
     "                                          each file's own values (--from-id3v2:\n"
-    "                                          take them from its ID3v2 tag)\n"
+    "                                          take them from its ID3v2 tag; --id3v2:\n"
+    "                                          also change them in the ID3v2 tag)\n"
     "  tagvane-cli remove [--preserve-times] [--clear-read-only] [--jobs N] FILE...\n"
     "                                          cut the ID3v1 tag off each file\n"
     "  tagvane-cli genres                      list the genre names\n"
     "  tagvane-cli COMMAND --help              the usage of one command\n"
     "\n"
-    "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\".\n"
+    "Texts are UTF-8; tags store them in a code page (--code-page NAME, else the\n"
+    "setting of the window's Options), other characters become \"?\".\n"
     "--track takes \"-\" (no track) or 1 to 255. Read-only files are left alone unless\n"
     "--clear-read-only is given. A file whose name begins with \"-\" goes after \"--\"\n"
-    "or as ./-name. --jobs N works on N files at a time (default: one per core, at\n"
-    "most 16); the output is the same, in the order of the files.\n"
+    "or as ./-name. --jobs N works on N files at a time (default: a few, more while\n"
+    "the files wait for the disk); the output is the same, in the order of the files.\n"
     "Exit status: 0 all files done, 1 some file failed, 2 usage error.\n";
 
 constexpr const char* kFilesNote =
     "\n"
-    "--jobs N works on N files at a time (1 to 64; default: one per core, at most\n"
-    "16). The output is the same whatever N: in the order of the files, and a file\n"
-    "named twice is done by one name after the other. A file whose name begins with\n"
-    "\"-\" goes after \"--\" or as ./-name. Each failing file is named on standard error\n"
-    "and the others are still done.\n"
+    "--jobs N works on N files at a time (1 to 64; default: up to 8, more while\n"
+    "the files wait for the disk). The output is the same whatever N: in the order\n"
+    "of the files, and a file named twice is done by one name after the other. A\n"
+    "file whose name begins with \"-\" goes after \"--\" or as ./-name. Each failing\n"
+    "file is named on standard error and the others are still done.\n"
     "Exit status: 0 all files done, 1 some file failed, 2 usage error.\n";
 
 struct TCommand {
@@ -67,31 +70,38 @@ const std::vector<TCommand>& Commands() {
          "The stream facts of each file, as rows or (--json) as one JSON array.\n",
          {"jobs"}, {"json"}, true, RunInfo},
         {"tag",
-         "Usage: tagvane-cli tag [--json] [--jobs N] FILE...\n"
+         "Usage: tagvane-cli tag [--json] [--code-page NAME] [--jobs N] FILE...\n"
          "The ID3v1 tag of each file, as rows or (--json) as one JSON array, and beside\n"
          "it the file's ID3v2 tag: its version, the whole texts of its title, artist,\n"
          "album and comment, its year, track and genre as the ID3v1 tag would hold them,\n"
          "and which ID3v1 fields differ from what the ID3v2 tag would give them. A file\n"
          "without an ID3v2 tag shows none (\"ID3v2\": null in JSON); a tag that cannot be\n"
-         "read is marked unreadable.\n",
-         {"jobs"}, {"json"}, true, RunTag},
+         "read is marked unreadable.\n"
+         "The tags' texts are read in the code page NAME (see below).\n",
+         {"jobs", "code-page"}, {"json"}, true, RunTag},
         {"write",
          "Usage: tagvane-cli write [--title T] [--artist A] [--album B] [--year Y]\n"
          "                         [--comment C] [--genre G] [--track N] [--from-id3v2]\n"
-         "                         [--preserve-times] [--clear-read-only] [--jobs N] FILE...\n"
+         "                         [--id3v2] [--preserve-times] [--clear-read-only]\n"
+         "                         [--code-page NAME] [--jobs N] FILE...\n"
          "Sets the given fields in each file's ID3v1 tag; a field not given, or given\n"
          "empty, keeps each file's own value. A file without a tag gets one; its own\n"
          "values are then those of its ID3v2 tag, when it has one that can be read.\n"
          "--from-id3v2 takes every field not given from the file's ID3v2 tag (texts\n"
-         "outside ISO-8859-1 as \"?\", cut to the ID3v1 widths); a file without a\n"
+         "outside the code page as \"?\", cut to the ID3v1 widths); a file without a\n"
          "readable ID3v2 tag is left unchanged and fails. --preserve-times puts the\n"
          "file's access and modification times back after the write.\n"
-         "Texts are UTF-8; tags store ISO-8859-1, other characters become \"?\".\n"
+         "--id3v2 also writes the fields this changes into the file's ID3v2 tag, in its\n"
+         "place (other frames, the tag's size and version and the audio stay as they\n"
+         "are); when that cannot be done, \"ID3v2 not updated: REASON\" is printed, the\n"
+         "ID3v1 tag is still written and the file fails.\n"
+         "Texts are UTF-8; tags store them in the code page NAME (see below), other\n"
+         "characters become \"?\".\n"
          "--genre takes a name of 'tagvane-cli genres' in any letter case; --track takes\n"
          "\"-\" (no track) or 1 to 255. A read-only file is left alone and fails unless\n"
          "--clear-read-only is given.\n",
-         {"title", "artist", "album", "year", "comment", "genre", "track", "jobs"},
-         {"clear-read-only", "from-id3v2", "preserve-times"},
+         {"title", "artist", "album", "year", "comment", "genre", "track", "jobs", "code-page"},
+         {"clear-read-only", "from-id3v2", "id3v2", "preserve-times"},
          true,
          RunWrite},
         {"remove",
@@ -107,6 +117,43 @@ const std::vector<TCommand>& Commands() {
          {}, {}, false, RunGenres},
     };
     return commands;
+}
+
+// The names --code-page takes, one line for the usage.
+std::string CodePageNames() {
+    std::string names;
+    for (const Text::TCodePage* page : Text::kCodePages) {
+        names += names.empty() ? "" : ", ";
+        names += page->name;
+    }
+    return names;
+}
+
+// The note of the commands that take --code-page.
+std::string CodePageNote() {
+    return "\n"
+           "--code-page NAME: the code page of the tags' texts, letter case ignored:\n  " +
+           CodePageNames() +
+           ".\n"
+           "Without it, the page set in the window's Options, else the system's\n"
+           "(ISO-8859-1 on Linux; on Windows the system's ANSI code page when it is one of\n"
+           "these, else windows-1252). An unknown name is a usage error.\n";
+}
+
+// Moves --code-page from the options into line.codePage. Gives the problem when it names
+// no page.
+std::optional<std::string> TakeCodePage(TCommandLine& line) {
+    auto it = line.values.find("code-page");
+    if (it == line.values.end()) {
+        return std::nullopt;
+    }
+    const std::string name = it->second;
+    line.values.erase(it);
+    line.codePage = Text::FindCodePage(name);
+    if (line.codePage == nullptr) {
+        return "unknown code page '" + Text::PathText(name) + "' (one of " + CodePageNames() + ")";
+    }
+    return std::nullopt;
 }
 
 // Moves --jobs from the options into line.jobs (the default when not given). Gives the
@@ -138,8 +185,14 @@ int RunCommand(const TCommand& command, std::vector<std::string_view> args, TOut
     if (auto problem = TakeJobs(line)) {
         return UsageError(command.name, *problem);
     }
+    if (auto problem = TakeCodePage(line)) {
+        return UsageError(command.name, *problem);
+    }
     if (line.help) {
         out.Add(command.usage);
+        if (std::find(command.valued.begin(), command.valued.end(), "code-page") != command.valued.end()) {
+            out.Add(CodePageNote());
+        }
         if (command.takesFiles) {
             out.Add(kFilesNote);
         }

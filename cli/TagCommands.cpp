@@ -10,6 +10,8 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "platform/File.h"
+#include "platform/Normalize.h"
+#include "services/TagCodePage.h"
 #include "text/Ascii.h"
 #include "text/Text.h"
 
@@ -22,23 +24,34 @@ using MP3Tools::TTagData;
 
 namespace {
 
-// Tag bytes are ISO-8859-1 text: as UTF-8 for the output, and UTF-8 input as the bytes ("?" for
-// a character outside the page and for each byte that is not UTF-8).
-std::string TagText(const std::string& bytes) { return Text::Decode(bytes, Text::kLatin1); }
-std::string TagBytes(const std::string& text) { return Text::Encode(text, Text::kLatin1); }
+// Tag bytes are text of the tag code page: as UTF-8 for the output (U+FFFD for a byte the
+// page leaves undefined), and UTF-8 input as the page's bytes (NFC first; "?" for a
+// character outside the page and for each byte that is not UTF-8).
+std::string TagText(const std::string& bytes, const Text::TCodePage& page) { return Text::Decode(bytes, page); }
+std::string TagBytes(const std::string& text, const Text::TCodePage& page) {
+    return Text::EncodeTyped(text, page, Platform::kNormalForms);
+}
 
-// Both tags of one file, as tag shows them.
+// The page of --code-page, else the stored setting's (else the system's default).
+const Text::TCodePage& PageOf(const TCommandLine& line) {
+    return line.codePage != nullptr ? *line.codePage : TagCodePage::Stored();
+}
+
+// Both tags of one file, as tag shows them, and the page their texts are read in.
 struct TBothTags {
     TTagData id3v1;
     TId3v2Tag id3v2;
+    const Text::TCodePage* page = &Text::kLatin1;
 };
 
-// An ID3v2 text as UTF-8: encoding-0 bytes read as ISO-8859-1.
-std::string Utf8Of(const TId3v2Text& text) { return text.Unicode ? text.Text : TagText(text.Text); }
+// An ID3v2 text as UTF-8: encoding-0 bytes read in the page.
+std::string Utf8Of(const TId3v2Text& text, const Text::TCodePage& page) {
+    return text.Unicode ? text.Text : TagText(text.Text, page);
+}
 
 // The same for a row of text: control characters (a comment's line breaks) as U+FFFD, so
 // each field stays on its row.
-std::string RowText(const TId3v2Text& text) { return Text::ShownText(Utf8Of(text)); }
+std::string RowText(const TId3v2Text& text, const Text::TCodePage& page) { return Text::ShownText(Utf8Of(text, page)); }
 
 std::string GenreName(std::uint8_t genre) {
     return std::string(genre < MP3Tools::kGenreCount ? MP3Tools::GenreNames[genre]
@@ -72,15 +85,16 @@ void AppendPlainId3v2(std::string& out, const TBothTags& tags) {
         out += value;
         out += '\n';
     };
-    row("    Title:   ", RowText(tag.Title));
-    row("    Artist:  ", RowText(tag.Artist));
-    row("    Album:   ", RowText(tag.Album));
+    const Text::TCodePage& page = *tags.page;
+    row("    Title:   ", RowText(tag.Title, page));
+    row("    Artist:  ", RowText(tag.Artist, page));
+    row("    Album:   ", RowText(tag.Album, page));
     row("    Year:    ", tag.Year);
-    row("    Comment: ", RowText(tag.Comment));
+    row("    Comment: ", RowText(tag.Comment, page));
     row("    Genre:   ", GenreName(tag.Genre));
     row("    Track:   ", tag.Track != 0 ? std::to_string(tag.Track) : std::string());
     if (tags.id3v1.Present) {
-        std::string differs = Joined(MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag)));
+        std::string differs = Joined(MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag, page)));
         row("    Differs: ", differs.empty() ? "nothing" : differs);
     }
 }
@@ -95,16 +109,17 @@ nlohmann::ordered_json JsonId3v2(const TBothTags& tags) {
     }
     nlohmann::ordered_json object;
     object["Version"] = "2." + std::to_string(tag.Version);
-    object["Title"] = Utf8Of(tag.Title);
-    object["Artist"] = Utf8Of(tag.Artist);
-    object["Album"] = Utf8Of(tag.Album);
+    const Text::TCodePage& page = *tags.page;
+    object["Title"] = Utf8Of(tag.Title, page);
+    object["Artist"] = Utf8Of(tag.Artist, page);
+    object["Album"] = Utf8Of(tag.Album, page);
     object["Year"] = tag.Year;
-    object["Comment"] = Utf8Of(tag.Comment);
+    object["Comment"] = Utf8Of(tag.Comment, page);
     object["Track"] = tag.Track != 0 ? std::to_string(tag.Track) : std::string();
     object["Genre"] = GenreName(tag.Genre);
     if (tags.id3v1.Present) {
         nlohmann::ordered_json differs = nlohmann::ordered_json::array();
-        for (std::string_view name : MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag))) {
+        for (std::string_view name : MP3Tools::DifferingFields(tags.id3v1, MP3Tools::Id3v2AsId3v1(tag, page))) {
             differs.push_back(std::string(name));
         }
         object["Differs"] = std::move(differs);
@@ -124,7 +139,7 @@ void AppendPlainTag(std::string& out, const std::string& path, const TBothTags& 
     }
     auto row = [&](const char* name, const std::string& value) {
         out += name;
-        Text::AppendDecoded(out, value, Text::kLatin1);
+        Text::AppendDecoded(out, value, *tags.page);
         out += '\n';
     };
     row("  Title:   ", tag.Title);
@@ -139,15 +154,16 @@ void AppendPlainTag(std::string& out, const std::string& path, const TBothTags& 
 
 nlohmann::ordered_json JsonTag(const TBothTags& tags) {
     const TTagData& tag = tags.id3v1;
+    const Text::TCodePage& page = *tags.page;
     nlohmann::ordered_json object;
-    object["Id"] = TagText(tag.Id);
-    object["Title"] = TagText(tag.Title);
-    object["Artist"] = TagText(tag.Artist);
-    object["Album"] = TagText(tag.Album);
-    object["Year"] = TagText(tag.Year);
-    object["Comment"] = TagText(tag.Comment);
-    object["Genre"] = TagText(tag.Genre);
-    object["Track"] = TagText(tag.Track);
+    object["Id"] = TagText(tag.Id, page);
+    object["Title"] = TagText(tag.Title, page);
+    object["Artist"] = TagText(tag.Artist, page);
+    object["Album"] = TagText(tag.Album, page);
+    object["Year"] = TagText(tag.Year, page);
+    object["Comment"] = TagText(tag.Comment, page);
+    object["Genre"] = TagText(tag.Genre, page);
+    object["Track"] = TagText(tag.Track, page);
     object["Present"] = tag.Present;
     object["ID3v2"] = JsonId3v2(tags);
     return object;
@@ -234,16 +250,23 @@ private:
 }  // namespace
 
 int RunTag(const TCommandLine& line, TOutput& out) {
-    return ShowEachFile<TBothTags>(line.files, out, line.values.count("json") != 0, line.jobs, ReadOne, AppendPlainTag, JsonTag);
+    const Text::TCodePage& page = PageOf(line);
+    auto read = [&page](const std::string& path, TBothTags& tags) {
+        tags.page = &page;
+        return ReadOne(path, tags);
+    };
+    return ShowEachFile<TBothTags>(line.files, out, line.values.count("json") != 0, line.jobs, read, AppendPlainTag, JsonTag);
 }
 
 int RunWrite(const TCommandLine& line, TOutput&) {
     std::map<std::string, std::string> values = line.values;
     bool clearReadOnly = values.erase("clear-read-only") != 0;
     bool fromId3v2 = values.erase("from-id3v2") != 0;
+    bool updateId3v2 = values.erase("id3v2") != 0;
     bool preserveTimes = values.erase("preserve-times") != 0;
+    const Text::TCodePage& page = PageOf(line);
     for (auto& [name, value] : values) {
-        value = TagBytes(value);
+        value = TagBytes(value, page);
     }
     if (auto it = values.find("track"); it != values.end() && !it->second.empty()) {
         std::optional<std::string> track = ValidTrack(it->second);
@@ -255,7 +278,7 @@ int RunWrite(const TCommandLine& line, TOutput&) {
     if (auto it = values.find("genre"); it != values.end() && !it->second.empty()) {
         std::optional<std::string> genre = ValidGenre(it->second);
         if (!genre) {
-            return UsageError("write", "unknown genre '" + TagText(it->second) + "' (see 'tagvane-cli genres')");
+            return UsageError("write", "unknown genre '" + TagText(it->second, page) + "' (see 'tagvane-cli genres')");
         }
         it->second = *genre;
     }
@@ -263,6 +286,9 @@ int RunWrite(const TCommandLine& line, TOutput&) {
     return ChangeEachFile(line.files, line.jobs, [&](const std::string& path) -> std::optional<std::string> {
         TimesKept times(path, preserveTimes);
         TId3v2State id3v2 = TId3v2State::None;
+        MP3Tools::TId3v2Carry carry;
+        carry.Update = updateId3v2;
+        carry.Page = &page;
         auto result = MP3Tools::UpdateTagBesideId3v2(
             path, clearReadOnly, [&](const TTagData& existing, const TId3v2Tag& tag) -> std::optional<TTagData> {
                 id3v2 = tag.State;
@@ -271,9 +297,11 @@ int RunWrite(const TCommandLine& line, TOutput&) {
                     return std::nullopt;
                 }
                 // A file without an ID3v1 block keeps its ID3v2 values where no option is given.
-                TTagData own = fromId3v2 || (!existing.Present && readable) ? MP3Tools::Id3v2AsId3v1(tag) : existing;
+                TTagData own =
+                    fromId3v2 || (!existing.Present && readable) ? MP3Tools::Id3v2AsId3v1(tag, page) : existing;
                 return MP3Tools::ApplyTemplate(own, filled);
-            });
+            },
+            &carry);
         if (result == MP3Tools::TUpdateResult::NoFile) {
             return OpenFailure(path);
         }
@@ -284,6 +312,8 @@ int RunWrite(const TCommandLine& line, TOutput&) {
         if (result == MP3Tools::TUpdateResult::Kept) {
             failure = id3v2 == TId3v2State::Unreadable ? "ID3v2 tag unreadable, left unchanged"
                                                        : "no ID3v2 tag, left unchanged";
+        } else if (carry.Refused != MP3Tools::TId3v2Refusal::None) {
+            failure = "ID3v2 not updated: " + std::string(MP3Tools::Id3v2RefusalReason(carry.Refused));
         }
         return times.PutBack() ? failure : failure.value_or("written, but its times could not be put back");
     });

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MP3Tools::TTagData id3v1;
     MP3Tools::TId3v2Tag id3v2;
     MP3Tools::ReadTagsIfFile(id3v1, id3v2, path);  // a file that is there: nothing may raise
-    const MP3Tools::TTagData values = MP3Tools::Id3v2AsId3v1(id3v2);
+    const MP3Tools::TTagData values = MP3Tools::Id3v2AsId3v1(id3v2, Text::kLatin1);
     MP3Tools::DifferingFields(id3v1, values);
     const bool readable = id3v2.State == MP3Tools::TId3v2State::Readable;
     const bool fits = (values.Year.empty() || values.Year.size() == 4) &&

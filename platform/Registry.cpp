@@ -298,6 +298,11 @@ std::string RegistryStorePath() {
     return config + "/tagvane/registry.sqlite3";
 }
 
+bool RegistryStoreExists() {
+    struct stat info {};
+    return ::stat(RegistryStorePath().c_str(), &info) == 0;
+}
+
 // The database of one accessor and what it keeps for it.
 struct TRegistry::TStore {
     TStore(const std::string& storePath, int timeoutMs) : path(storePath), busyTimeoutMs(timeoutMs) {}

@@ -84,6 +84,9 @@ struct TRegKeyInfo {
 // The path of the store: $XDG_CONFIG_HOME/tagvane/registry.sqlite3, where an unset or
 // relative XDG_CONFIG_HOME stands for ~/.config.
 std::string RegistryStorePath();
+// The store is there to be read: on Linux its file exists (a reader that finds none need
+// not create one); the Windows registry always is.
+bool RegistryStoreExists();
 
 // An accessor to the store, for one routine's work. With TRegAccess::All it opens the store
 // for writing, creating its folder and file when missing; a store whose file or folder may

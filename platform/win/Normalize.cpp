@@ -6,21 +6,23 @@
 
 namespace Platform {
 
-std::string ComposedNfc(std::string_view utf8) {
+namespace {
+
+std::string Normalized(NORM_FORM form, std::string_view utf8) {
     const std::string text(utf8);
     const std::wstring wide = Win::Wide(text);
     if (wide.empty()) {
         return text;
     }
     // The first call estimates the length; a second, longer try covers a text that grows.
-    int estimate = ::NormalizeString(NormalizationC, wide.data(), static_cast<int>(wide.size()), nullptr, 0);
+    int estimate = ::NormalizeString(form, wide.data(), static_cast<int>(wide.size()), nullptr, 0);
     for (int attempt = 0; attempt < 2 && estimate > 0; ++attempt) {
-        std::wstring composed(static_cast<std::size_t>(estimate), L'\0');
-        int length = ::NormalizeString(NormalizationC, wide.data(), static_cast<int>(wide.size()), composed.data(),
+        std::wstring normalized(static_cast<std::size_t>(estimate), L'\0');
+        int length = ::NormalizeString(form, wide.data(), static_cast<int>(wide.size()), normalized.data(),
                                        estimate);
         if (length > 0) {
-            composed.resize(static_cast<std::size_t>(length));
-            return Win::Utf8(composed);
+            normalized.resize(static_cast<std::size_t>(length));
+            return Win::Utf8(normalized);
         }
         if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
             break;
@@ -29,5 +31,10 @@ std::string ComposedNfc(std::string_view utf8) {
     }
     return text;
 }
+
+}  // namespace
+
+std::string ComposedNfc(std::string_view utf8) { return Normalized(NormalizationC, utf8); }
+std::string DecomposedNfd(std::string_view utf8) { return Normalized(NormalizationD, utf8); }
 
 }  // namespace Platform

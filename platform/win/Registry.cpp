@@ -109,6 +109,7 @@ ERegistryStoreError::ERegistryStoreError(const std::string& path, const std::str
     : std::runtime_error("Cannot use the settings store \"" + path + "\": " + what), path_(path) {}
 
 std::string RegistryStorePath() { return "HKEY_CURRENT_USER"; }
+bool RegistryStoreExists() { return true; }
 
 TRegistry::TRegistry(const std::string&, TRegAccess access, int)
     : store_(std::make_unique<TStore>()), writable_(access == TRegAccess::All) {

@@ -89,7 +89,8 @@ TEST(CliId3v2, TagJsonGivesEachFileItsId3v2Object) {
     TestUtil::WriteFile(plain, Audio());
     TestUtil::WriteFile(unreadable, Tag(3, BigEndian(4096, 4) + Bytes(8, 0), 0x40) + Audio());
 
-    auto result = Cli({"tag", "--json", both, plain, unreadable});
+    // ISO-8859-1 named: the default on Windows is the system's page, where "–" is a byte.
+    auto result = Cli({"tag", "--json", "--code-page", "ISO-8859-1", both, plain, unreadable});
     EXPECT_EQ(result.status, 0) << result.err;
     nlohmann::json shown = nlohmann::json::parse(result.out);
     ASSERT_EQ(shown.size(), 3u);
@@ -127,7 +128,8 @@ TEST(CliId3v2, WriteFromId3v2TakesEveryFieldNotGiven) {
     const Bytes noneBefore = TestUtil::ReadFile(none);
     const Bytes unreadableBefore = TestUtil::ReadFile(unreadable);
 
-    auto result = Cli({"write", "--from-id3v2", "--artist", "Given", only, none, both, unreadable});
+    auto result = Cli({"write", "--from-id3v2", "--code-page", "ISO-8859-1", "--artist", "Given", only, none, both,
+                       unreadable});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find(none + ": no ID3v2 tag, left unchanged"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(unreadable + ": ID3v2 tag unreadable, left unchanged"), std::string::npos) << result.err;

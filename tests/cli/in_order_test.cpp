@@ -18,6 +18,7 @@
 
 #include "TestUtil.h"
 #include "cli/InOrder.h"
+#include "platform/ThreadWaits.h"
 
 namespace {
 
@@ -77,6 +78,11 @@ const TCase kCases[] = {
     {"no thread can start", 500, 8, kAll, 0},
     {"two of seven threads start", 2000, 8, kAll, 2},
     {"no thread can start and a file raises", 500, 8, 321, 0},
+    {"found width", 3000, Cli::kFindJobs, kAll, kAll},
+    {"found width, a middle file raises", 3000, Cli::kFindJobs, 1234, kAll},
+    {"found width, more than files", 3, Cli::kFindJobs, kAll, kAll},
+    {"found width, no thread can start", 500, Cli::kFindJobs, kAll, 0},
+    {"found width, one thread starts", 2000, Cli::kFindJobs, kAll, 1},
 };
 
 TEST(ForEachInOrder, HandsOnEveryResultInArgumentOrderOrRaisesInItsTurn) {
@@ -122,7 +128,9 @@ TEST(ForEachInOrder, HandsOnEveryResultInArgumentOrderOrRaisesInItsTurn) {
                 ASSERT_EQ(id, caller) << c.name << ": the calling thread does it all";
             }
         }
-        const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(c.jobs), c.files);
+        const std::size_t first = c.jobs == Cli::kFindJobs ? Cli::FirstFoundThreads()
+                                                           : static_cast<std::size_t>(c.jobs);
+        const std::size_t wanted = std::min(first, c.files);
         if (c.starts != kAll && wanted > 1) {
             EXPECT_EQ(starts.started, c.starts) << c.name;
             EXPECT_EQ(starts.refused, 1u) << c.name << ": no second try after a refusal";
@@ -181,6 +189,55 @@ TEST(ForEachInOrder, TheNamesOfOneFileAreWorkedOnOneAfterTheOther) {
     EXPECT_EQ(handedOn, args);
     EXPECT_EQ(overlaps, 0) << "two names of one file were worked on at once";
     EXPECT_EQ(worked, expected) << "the names of a file were worked on out of argument order";
+}
+
+// The threads a run starts over files whose work waits (as a read from the disk does) or keeps
+// its processor busy (as work on files already in memory does).
+TEST(ForEachInOrder, AFoundWidthGrowsWhileTheFilesWaitAndAGivenOneNever) {
+    if (!Platform::ThreadWaits()) {
+        GTEST_SKIP() << "this system does not count a thread's waits: the found width stays as it starts";
+    }
+    auto waiting = [](const std::string&, std::size_t& result) {
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        result = 1;
+    };
+    auto busy = [](const std::string& path, std::size_t& result) {
+        std::size_t sum = 0;
+        for (std::size_t n = 0; n < 20000; ++n) {
+            sum = sum * 31 + path[n % path.size()];
+        }
+        result = sum | 1;
+    };
+    struct TRun {
+        const char* name;
+        int jobs;
+        bool waits;
+    };
+    const std::size_t first = Cli::FirstFoundThreads();
+    const TRun runs[] = {{"found, waiting", Cli::kFindJobs, true},
+                         {"found, busy", Cli::kFindJobs, false},
+                         {"given, waiting", 6, true}};
+    for (const TRun& run : runs) {
+        const std::vector<std::string> names = Names(run.waits ? 600 : 4000);
+        TFailingStarts starts{kAll};
+        std::size_t handedOn = 0;
+        auto emit = [&](const std::string&, std::size_t result) { handedOn += result != 0; };
+        if (run.waits) {
+            Cli::ForEachInOrder<std::size_t>(Views(names), run.jobs, false, waiting, emit, starts.Starter());
+        } else {
+            Cli::ForEachInOrder<std::size_t>(Views(names), run.jobs, false, busy, emit, starts.Starter());
+        }
+        EXPECT_EQ(handedOn, names.size()) << run.name;
+        if (run.jobs != Cli::kFindJobs) {
+            EXPECT_EQ(starts.started, static_cast<std::size_t>(run.jobs) - 1)
+                << run.name << ": exactly as many as given";
+        } else if (run.waits) {
+            EXPECT_GT(starts.started, first - 1) << run.name << ": more threads while the files wait";
+            EXPECT_LE(starts.started, Cli::kMaxFoundThreads - 1) << run.name;
+        } else {
+            EXPECT_EQ(starts.started, first - 1) << run.name << ": no thread more for files that do not wait";
+        }
+    }
 }
 
 }  // namespace

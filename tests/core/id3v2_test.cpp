@@ -180,7 +180,7 @@ protected:
 
 TTagData Read(const std::string& path, TId3v2Tag& tag) {
     tag = ReadId3v2Tag(path);
-    return Id3v2AsId3v1(tag);
+    return Id3v2AsId3v1(tag, Text::kLatin1);
 }
 
 }  // namespace
@@ -326,7 +326,7 @@ TEST(Id3v2Reader, DamagedSizesStayInsideTheTag) {
         TestUtil::WriteFile(path, c.file);
         TId3v2Tag tag = ReadId3v2Tag(path);
         EXPECT_NE(tag.Artist.Text, "Outside") << c.name;
-        TTagData values = Id3v2AsId3v1(tag);
+        TTagData values = Id3v2AsId3v1(tag, Text::kLatin1);
         EXPECT_EQ(values.Artist.str(), "") << c.name;
     }
 }
@@ -353,12 +353,12 @@ TEST(Id3v2Mapping, CommentLeavesRoomForTheTrack) {
     tag.State = TId3v2State::Readable;
     tag.Comment = {std::string(35, 'c'), false};
     tag.Track = 0;
-    EXPECT_EQ(Id3v2AsId3v1(tag).Comment.size(), 30u);
+    EXPECT_EQ(Id3v2AsId3v1(tag, Text::kLatin1).Comment.size(), 30u);
     tag.Track = 7;
-    EXPECT_EQ(Id3v2AsId3v1(tag).Comment.size(), 28u);
-    EXPECT_EQ(Id3v2AsId3v1(tag).Track.str(), "7");
+    EXPECT_EQ(Id3v2AsId3v1(tag, Text::kLatin1).Comment.size(), 28u);
+    EXPECT_EQ(Id3v2AsId3v1(tag, Text::kLatin1).Track.str(), "7");
     tag.State = TId3v2State::Unreadable;
-    EXPECT_EQ(Id3v2AsId3v1(tag).Comment.size(), 0u);
+    EXPECT_EQ(Id3v2AsId3v1(tag, Text::kLatin1).Comment.size(), 0u);
 }
 
 // NFC comes from the library: composed forms are what Python's unicodedata gives.
@@ -370,7 +370,7 @@ TEST(Id3v2Mapping, TextsInComposedFormBeforeThePage) {
     TId3v2Tag tag;
     tag.State = TId3v2State::Readable;
     tag.Title = {"Cafe\xcc\x81 \xe1\xba\xad \xf0\x9f\x98\x80", true};
-    EXPECT_EQ(Id3v2AsId3v1(tag).Title.str(), "Caf\xe9 ? ?");
+    EXPECT_EQ(Id3v2AsId3v1(tag, Text::kLatin1).Title.str(), "Caf\xe9 ? ?");
 }
 
 TEST(Id3v2Differs, FieldsComparedAsTheBlockHoldsThem) {
@@ -414,7 +414,7 @@ TEST(Id3v2Corpus, ReadingChangesNothing) {
         TId3v2Tag id3v2;
         EXPECT_NO_THROW({
             ReadTagsIfFile(id3v1, id3v2, path);
-            DifferingFields(id3v1, Id3v2AsId3v1(id3v2));
+            DifferingFields(id3v1, Id3v2AsId3v1(id3v2, Text::kLatin1));
         });
         tagged += id3v2.State == TId3v2State::Readable ? 1 : 0;
         EXPECT_EQ(TestUtil::ReadFile(path), before);

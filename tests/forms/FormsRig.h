@@ -83,7 +83,8 @@ struct TControls {
     // Form3
     H::TEdit O_Edit1;
     H::TButton O_Button2, O_Button3, O_Button1;
-    H::TCheckBox O_CheckBox2, O_CheckBox1;
+    H::TCheckBox O_CheckBox2, O_CheckBox1, O_CheckBox3;
+    H::TDropDownList O_ComboBox1;
 
     Forms::TForm1Controls Form1() {
         return {&ComboBox3, &Button4, &SpeedButton1, &Edit1, &Edit2, &Button10, &Edit3,
@@ -93,7 +94,7 @@ struct TControls {
                 &Button1, &Button11, &Button9, &StatusBar1, &Button12};
     }
     Forms::TForm3Controls Form3() {
-        return {&O_Edit1, &O_Button2, &O_Button3, &O_CheckBox2, &O_CheckBox1, &O_Button1};
+        return {&O_Edit1, &O_Button2, &O_Button3, &O_CheckBox2, &O_CheckBox1, &O_Button1, &O_ComboBox1, &O_CheckBox3};
     }
 };
 

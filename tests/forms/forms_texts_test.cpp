@@ -13,7 +13,7 @@ TEST(FormsTexts, TagBytesRoundTripEveryByte) {
     for (int b = 1; b < 256; ++b) {
         bytes.push_back(char(b));
     }
-    EXPECT_EQ(Forms::TagBytes(Forms::TagText(bytes)), bytes);
+    EXPECT_EQ(Forms::TagBytes(Forms::TagText(bytes, Text::kLatin1), Text::kLatin1), bytes);
     // A path that is not UTF-8 reads as ISO-8859-1 as a whole; UTF-8 stays as it is.
     EXPECT_EQ(Forms::PathText("\xC3\xA9-\xFF"), "\xC3\x83\xC2\xA9-\xC3\xBF");
     EXPECT_EQ(Forms::PathText("\xC3\xA9"), "\xC3\xA9");
@@ -23,9 +23,9 @@ TEST(FormsTexts, TagBytesRoundTripEveryByte) {
 // What is typed is stored as tagvane-cli stores its options: strict UTF-8, one "?" for each
 // byte of an overlong form or a surrogate.
 TEST(FormsTexts, TypedTextThatIsNotStrictUtf8IsOneQuestionMarkPerByte) {
-    EXPECT_EQ(Forms::TagBytes("a\xC0\xAF" "b"), "a??b");
-    EXPECT_EQ(Forms::TagBytes("\xED\xA0\x80"), "???");
-    EXPECT_EQ(Forms::TagBytes("\xC3\xA9\xE2\x82\xAC"), "\xE9?");
+    EXPECT_EQ(Forms::TagBytes("a\xC0\xAF" "b", Text::kLatin1), "a??b");
+    EXPECT_EQ(Forms::TagBytes("\xED\xA0\x80", Text::kLatin1), "???");
+    EXPECT_EQ(Forms::TagBytes("\xC3\xA9\xE2\x82\xAC", Text::kLatin1), "\xE9?");
 }
 
 TEST(FormsTexts, PathPartsUseThisSystemsSeparator) {

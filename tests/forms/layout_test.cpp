@@ -29,6 +29,8 @@ std::unique_ptr<Forms::TControl> MakeControl(TKind kind) {
             return std::make_unique<H::TYearEdit>();
         case TKind::Combo:
             return std::make_unique<H::TComboBox>();
+        case TKind::DropDown:
+            return std::make_unique<H::TDropDownList>();
         case TKind::Button:
         case TKind::FlatButton:
             return std::make_unique<H::TButton>();

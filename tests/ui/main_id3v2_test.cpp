@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "id3v2_fixture.h"
+#include "ui/forms/Layout.h"
 
 using namespace MainTest;
 

@@ -1,6 +1,8 @@
 // The Options dialog driven as a user does: the folder box, the folder browser, "&OK",
 // the two check boxes and "remove from Registry", checked in the settings store afterwards.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -74,6 +76,7 @@ private slots:
     void enterAndEscapePressNothing_data();
     void enterAndEscapePressNothing();
     void closingOnlyHides();
+    void codePageListStoresTheChosenPage();
 
 private:
     void showActive();
@@ -109,7 +112,37 @@ void OptionsTest::init() {
     host.SetOpenDialogFolder = [this](const std::string& folder) {
         hostCalls_ << "open folder: " + QString::fromStdString(folder);
     };
+    host.SetCodePage = [this](const Text::TCodePage& page) {
+        hostCalls_ << "code page: " + QString::fromUtf8(page.name.data(), qsizetype(page.name.size()));
+    };
     form_ = std::make_unique<TForm3>(dialogs_, host);
+}
+
+// The pages as listed; the program's choice stores nothing, the user's (the arrow key on the
+// closed list) stores the page and tells the main window.
+void OptionsTest::codePageListStoresTheChosenPage() {
+    auto* list = form_->findChild<QComboBox*>("ComboBox1");
+    QVERIFY(list);
+    QVERIFY(!list->isEditable());
+    QCOMPARE(list->count(), 14);
+    QCOMPARE(list->itemText(0), QString("ISO-8859-1"));
+    QCOMPARE(list->itemText(4), QString("windows-1251"));
+    QCOMPARE(list->itemText(13), QString("KOI8-U"));
+    auto* label = form_->findChild<QLabel*>("Label1");
+    QVERIFY(label);
+    QCOMPARE(label->text(), QString("Tag &code page:"));
+    QCOMPARE(label->buddy(), list);
+    form_->Logic().ShowCodePage(*Text::FindCodePage("windows-1250"));
+    QCOMPARE(list->currentText(), QString("windows-1250"));
+    QVERIFY(!RegTools::SettingExists("quillfen", "Tagvane", "CodePage"));
+    QVERIFY(hostCalls_.isEmpty());
+
+    showActive();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentText(), QString("windows-1251"));
+    QCOMPARE(RegTools::ReadSettingString("quillfen", "Tagvane", "CodePage"), std::string("windows-1251"));
+    QCOMPARE(hostCalls_, QStringList{"code page: windows-1251"});
 }
 
 void OptionsTest::cleanup() { form_.reset(); }
@@ -122,7 +155,8 @@ void OptionsTest::showActive() {
 void OptionsTest::window() {
     QCOMPARE(form_->objectName(), QString("Form3"));
     QCOMPARE(form_->windowTitle(), QString("Options"));
-    QCOMPARE(form_->size(), QSize(267, 225));
+    // Grown below the first face by the row of the tag code page and the ID3v2 option.
+    QCOMPARE(form_->size(), QSize(267, 280));
     QCOMPARE(form_->minimumSize(), form_->maximumSize());
     const Qt::WindowFlags flags = form_->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
@@ -147,6 +181,8 @@ void OptionsTest::controls_data() {
     QTest::newRow("CheckBox1") << "CheckBox1" << "GroupBox2" << QRect(12, 48, 185, 17)
                                << "enable Tagvane shell extension";
     QTest::newRow("Button1") << "Button1" << "GroupBox2" << QRect(34, 74, 181, 25) << "remove from Registry";
+    QTest::newRow("ComboBox1") << "ComboBox1" << "Form3" << QRect(104, 225, 154, 21) << "";
+    QTest::newRow("CheckBox3") << "CheckBox3" << "Form3" << QRect(8, 254, 200, 17) << "also update ID3v2 tags";
 }
 
 void OptionsTest::controls() {
@@ -185,7 +221,7 @@ void OptionsTest::controls() {
 void OptionsTest::tabOrder() {
     showActive();
     form_->Edit1->setFocus();
-    const QStringList expected = {"Button2", "Button3", "CheckBox2", "CheckBox1", "Button1", "Edit1"};
+    const QStringList expected = {"Button2", "Button3", "CheckBox2", "CheckBox1", "Button1", "ComboBox1", "CheckBox3", "Edit1"};
     QStringList visited;
     for (int i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -295,6 +331,7 @@ void OptionsTest::checkBoxesStoreAndCallTheHost_data() {
     QTest::addColumn<QStringList>("hostCalls");  // for checking, then unchecking
 
     QTest::newRow("auto-save") << "CheckBox2" << "AutoTag" << QStringList();
+    QTest::newRow("update ID3v2") << "CheckBox3" << "UpdateID3v2" << QStringList();
     QTest::newRow("shell extension") << "CheckBox1" << "ShellExt" << QStringList{"enable", "disable"};
 }
 
@@ -319,6 +356,7 @@ void OptionsTest::checkBoxesStoreAndCallTheHost() {
 void OptionsTest::settingABoxFromTheProgramStoresNothing() {
     form_->CheckBox1->setChecked(true);
     form_->CheckBox2->setChecked(true);
+    form_->CheckBox3->setChecked(true);
     QVERIFY(!RegTools::SettingsKeyExists(kVendor, kProduct));
     QCOMPARE(hostCalls_, QStringList());
 }
@@ -336,6 +374,7 @@ void OptionsTest::storeErrorOfAClickShowsTheErrorBox_data() {
     QTest::addColumn<QString>("box");
     QTest::newRow("auto-save") << "CheckBox2";
     QTest::newRow("shell extension") << "CheckBox1";
+    QTest::newRow("update ID3v2") << "CheckBox3";
 }
 
 // A click whose handler meets a store that cannot be written: the error box shows the

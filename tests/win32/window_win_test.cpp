@@ -618,6 +618,27 @@ TEST_F(Win32Window, OptionsStoreAtOnce) {
     EXPECT_EQ(p.main->Form().OpenDialogFolder(), folder);
 }
 
+// The Options list shows the stored page; the user's choice (the arrow key on the closed
+// list) stores the next page and shows the file again in it, as on Linux.
+TEST_F(Win32Window, TheCodePageListStoresTheChosenPage) {
+    RegTools::WriteSettingString(kVendor, kProduct, "CodePage", "windows-1250");
+    TWinProgram p;
+    const auto a = p.Mp3("a.mp3", "\xCF\xF0\xE8\xE2\xE5\xF2");  // "Привет" in windows-1251
+    p.Start({a});
+    const HWND list = p.options->Find("ComboBox1");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 14);
+    EXPECT_EQ(Win32::WindowText(list), "windows-1250");
+    // The bytes in windows-1250, as iconv reads them: Ďđčâĺň
+    EXPECT_EQ(p.Text("Edit1"), "\xC4\x8E\xC4\x91\xC4\x8D\xC3\xA2\xC4\xBA\xC5\x88");
+    SetFocus(list);
+    SendMessageW(list, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(list, WM_KEYUP, VK_DOWN, 0);
+    TWinProgram::Pump();
+    EXPECT_EQ(RegTools::ReadSettingString(kVendor, kProduct, "CodePage"), "windows-1251");
+    EXPECT_EQ(p.Text("Edit1"), "Привет");
+}
+
 TEST_F(Win32Window, KeysMoveAndPressAsInTheQtWindow) {
     TWinProgram p;
     const auto a = p.Mp3("a.mp3", "Morning");

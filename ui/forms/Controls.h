@@ -92,6 +92,19 @@ public:
     virtual void SetItemIndex(int index) = 0;
 };
 
+// A drop-down list of fixed entries, one of them chosen; no text is typed.
+class TDropDownList : public TControl {
+public:
+    virtual void AddItem(const std::string& text) = 0;
+    virtual int ItemCount() const = 0;
+    virtual std::string ItemText(int index) const = 0;
+    // The chosen entry; -1 for none.
+    virtual int ItemIndex() const = 0;
+    // From the program: fires nothing.
+    virtual void SetItemIndex(int index) = 0;
+    TNotify OnChange;  // the user chose another entry; ItemIndex() is the new one
+};
+
 class TCheckBox : public TControl {
 public:
     virtual bool Checked() const = 0;

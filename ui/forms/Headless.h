@@ -150,6 +150,28 @@ private:
     int index_ = -1;
 };
 
+class TDropDownList : public TControlOf<Forms::TDropDownList> {
+public:
+    void AddItem(const std::string& text) override { items_.push_back(text); }
+    int ItemCount() const override { return int(items_.size()); }
+    std::string ItemText(int index) const override { return items_.at(std::size_t(index)); }
+    int ItemIndex() const override { return index_; }
+    void SetItemIndex(int index) override { index_ = index; }
+    // The user chooses an entry: another one fires OnChange.
+    void Choose(int index) {
+        if (Enabled() && index != index_) {
+            index_ = index;
+            if (OnChange) {
+                OnChange();
+            }
+        }
+    }
+
+private:
+    std::vector<std::string> items_;
+    int index_ = -1;
+};
+
 class TCheckBox : public TControlOf<Forms::TCheckBox> {
 public:
     bool Checked() const override { return checked_; }

@@ -87,7 +87,7 @@ const TWindowDescription<TForm1Controls>& Form1Description() {
 
 // No default button: Enter and Escape press nothing.
 const TWindowDescription<TForm3Controls>& Form3Description() {
-    static const TWindowDescription<TForm3Controls> form{"Form3", "Options", 267, 225, {
+    static const TWindowDescription<TForm3Controls> form{"Form3", "Options", 267, 280, {
         {{"GroupBox1", K::Group, " Default directory ", {8, 4, 250, 52}, "", "", false, 0, 0}, {}},
         {{"Edit1", K::Edit, "", {12, 20, 189, 21}, "GroupBox1", "", false, 1, 0}, &C3::Edit1},
         {{"Button2", K::Button, "...", {208, 20, 30, 21}, "GroupBox1", "", false, 2, 0}, &C3::Button2},
@@ -96,6 +96,10 @@ const TWindowDescription<TForm3Controls>& Form3Description() {
         {{"CheckBox2", K::CheckBox, "auto-save MP3Tag", {12, 24, 129, 17}, "GroupBox2", "", false, 4, 0}, &C3::CheckBox2},
         {{"CheckBox1", K::CheckBox, "enable Tagvane shell extension", {12, 48, 185, 17}, "GroupBox2", "", false, 5, 0}, &C3::CheckBox1},
         {{"Button1", K::Button, "remove from Registry", {34, 74, 181, 25}, "GroupBox2", "", false, 6, 0}, &C3::Button1},
+        // Below the dialog's first face, which keeps its places and Tab order.
+        {{"Label1", K::Label, "Tag &code page:", {8, 229, 90, 17}, "", "ComboBox1", false, 0, 0}, {}},
+        {{"ComboBox1", K::DropDown, "", {104, 225, 154, 21}, "", "", false, 7, 0}, &C3::ComboBox1},
+        {{"CheckBox3", K::CheckBox, "also update ID3v2 tags", {8, 254, 200, 17}, "", "", false, 8, 0}, &C3::CheckBox3},
     }};
     return form;
 }

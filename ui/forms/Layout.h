@@ -28,6 +28,7 @@ enum class TKind {
     Edit,        // a one-line field; limit: the most characters the user types
     Year,        // the Year field: four digit positions
     Combo,       // an editable drop-down list
+    DropDown,    // a drop-down list to choose from, nothing typed
     Button,
     FlatButton,  // a button of flat look
     CheckBox,
@@ -49,6 +50,7 @@ struct TRect {
 template <typename Controls>
 using TSlot = std::variant<std::monostate, TLabel* Controls::*, TButton* Controls::*,
                            TEdit* Controls::*, TYearEdit* Controls::*, TComboBox* Controls::*,
+                           TDropDownList* Controls::*,
                            TCheckBox* Controls::*, TCheckListBox* Controls::*,
                            TStatusBar* Controls::*>;
 

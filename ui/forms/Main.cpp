@@ -7,6 +7,7 @@
 #include "analysis/MP3Tools.h"
 #include "services/DirTools.h"
 #include "services/RegTools.h"
+#include "services/TagCodePage.h"
 #include "ui/forms/Desktop.h"
 #include "ui/forms/Guard.h"
 #include "ui/forms/Layout.h"
@@ -89,6 +90,7 @@ TOptionsHost TForm1::OptionsHost() {
     host.EnableShellExtension = [this] { EnableShellExtension(); };
     host.DisableShellExtension = [this] { DisableShellExtension(); };
     host.SetOpenDialogFolder = [this](const std::string& folder) { openDialogFolder_ = folder; };
+    host.SetCodePage = [this](const Text::TCodePage& page) { SetCodePage(page); };
     return host;
 }
 
@@ -122,7 +124,7 @@ void TForm1::FormCreate() {
     std::stable_sort(genres.begin(), genres.end(), LessIgnoringCase);
     ++quiet_;
     for (const auto& genre : genres) {
-        ComboBox1->AddItem(TagText(genre));
+        ComboBox1->AddItem(TagText(genre, CodePage()));
     }
     ComboBox1->SetItemIndex(-1);
     ComboBox1->SetText(std::string());
@@ -147,6 +149,10 @@ void TForm1::FormShow() {
         }
     }
     RegTools::CreateSettingsKey(kVendor, kProduct);
+    codePage_ = &TagCodePage::Stored();
+    if (form3_ != nullptr) {
+        form3_->ShowCodePage(*codePage_);
+    }
 
     if (RegTools::SettingExists(kVendor, kProduct, kShellExt)) {
         const bool shellExt = RegTools::ReadSettingBool(kVendor, kProduct, kShellExt);
@@ -167,6 +173,10 @@ void TForm1::FormShow() {
         }
     } else {
         RegTools::WriteSettingBool(kVendor, kProduct, kAutoTag, false);
+    }
+    // Off when missing; the setting is stored only when the box is clicked.
+    if (form3_ != nullptr && RegTools::SettingExists(kVendor, kProduct, kUpdateId3v2)) {
+        form3_->CheckBox3->SetChecked(RegTools::ReadSettingBool(kVendor, kProduct, kUpdateId3v2));
     }
 
     // The default folder: the system's default ("C:\", the user's home) stands for a missing
@@ -215,6 +225,7 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::ClearDisplay() {
+    shownBytes_ = MP3Tools::TTagData();
     Edit1->SetText(std::string());
     Edit2->SetText(std::string());
     Edit3->SetText(std::string());
@@ -238,6 +249,19 @@ void TForm1::ClearDisplay() {
     Button12->SetEnabled(CheckedCount >= 2);
 }
 
+void TForm1::SetCodePage(const Text::TCodePage& page) {
+    if (&page == codePage_) {
+        return;
+    }
+    if (CurrentFile.empty() || CheckedCount >= 2) {
+        codePage_ = &page;
+        return;
+    }
+    ConfirmChanges();
+    codePage_ = &page;
+    LoadCurrentFile();
+}
+
 void TForm1::LoadCurrentFile() {
     ClearDisplay();
     // Showing a file changes nothing in it: a read-only file keeps its attribute (also the
@@ -257,7 +281,7 @@ void TForm1::LoadCurrentFile() {
     } else if (id3v2_.State == MP3Tools::TId3v2State::Readable) {
         // No ID3v1 block: the ID3v2 tag's values, to be saved as the new block; the file
         // name gives only what that tag leaves empty.
-        const MP3Tools::TTagData values = MP3Tools::Id3v2AsId3v1(id3v2_);
+        const MP3Tools::TTagData values = MP3Tools::Id3v2AsId3v1(id3v2_, CodePage());
         ShowTagFields(values);
         ShowFileNameFields(values.Title.empty(), values.Artist.empty());
         filledFromId3v2_ = true;
@@ -265,159 +289,46 @@ void TForm1::LoadCurrentFile() {
     } else {
         ShowFileNameFields();
     }
+    loaded_ = FieldsAsTag();
     ShowMpegInfo();
     SetStatus(1, ShownText(PathText(FilePart(CurrentFile))));
     ShowId3v2State(tag);
 }
 
+// The fields from a tag's bytes, which an unchanged field gives back as they are.
 void TForm1::ShowTagFields(const MP3Tools::TTagData& tag) {
-    Edit1->SetText(TagText(tag.Title));
-    Edit2->SetText(TagText(tag.Artist));
-    Edit3->SetText(TagText(tag.Album));
-    MaskEdit1->SetText(TagText(tag.Year));
-    Edit5->SetText(TagText(tag.Comment));
-    ComboBox2->SetText(TagText(tag.Track));
-    ComboBox1->SetText(TagText(tag.Genre));
+    shownBytes_ = tag;
+    Edit1->SetText(TagText(tag.Title, CodePage()));
+    Edit2->SetText(TagText(tag.Artist, CodePage()));
+    Edit3->SetText(TagText(tag.Album, CodePage()));
+    MaskEdit1->SetText(TagText(tag.Year, CodePage()));
+    Edit5->SetText(TagText(tag.Comment, CodePage()));
+    ComboBox2->SetText(TagText(tag.Track, CodePage()));
+    ComboBox1->SetText(TagText(tag.Genre, CodePage()));
 }
 
 // A file without a tag: "Song - Artist.mp3" gives Song and Artist, any other name the Song.
-// A name that is not UTF-8 is split as ISO-8859-1, so its bytes reach the tag unchanged.
+// A name that is not UTF-8 is split as bytes of the tag code page, so its bytes reach the
+// tag unchanged.
 void TForm1::ShowFileNameFields(bool song, bool artist) {
-    const std::string name = PathText(DirTools::StripExtension(FilePart(CurrentFile)));
+    const std::string name = DirTools::StripExtension(FilePart(CurrentFile));
+    const bool bytes = !Text::IsUtf8(name);
+    auto show = [&](TEdit* edit, auto& shown, const std::string& part) {
+        if (bytes) {
+            shown = part;
+        }
+        edit->SetText(bytes ? TagText(part, CodePage()) : part);
+    };
     const auto split = name.find(" - ");
     if (split != std::string::npos) {
         if (song) {
-            Edit1->SetText(name.substr(0, split));
+            show(Edit1, shownBytes_.Title, name.substr(0, split));
         }
         if (artist) {
-            Edit2->SetText(name.substr(split + 3));
+            show(Edit2, shownBytes_.Artist, name.substr(split + 3));
         }
     } else if (song) {
-        Edit1->SetText(name);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// The ID3v2 tag beside the ID3v1 block
-
-namespace {
-
-// The seven boxes under the field names of DifferingFields.
-std::vector<std::pair<std::string_view, TEdit*>> FieldBoxes(const TForm1Controls& c) {
-    return {{"Title", c.Edit1},   {"Artist", c.Edit2},    {"Album", c.Edit3},
-            {"Year", c.MaskEdit1}, {"Comment", c.Edit5}, {"Genre", c.ComboBox1},
-            {"Track", c.ComboBox2}};
-}
-
-bool Names(const std::vector<std::string_view>& names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// A text of the tag as the windows show it.
-std::string Id3v2Shown(const MP3Tools::TId3v2Text& text) {
-    return ShownText(text.Unicode ? text.Text : TagText(text.Text));
-}
-
-// The tool tip of a field that differs from the ID3v2 tag or was cut from it: the whole
-// text of the tag; empty for a field that is neither.
-std::string Id3v2Hint(const MP3Tools::TId3v2Tag& tag, std::string_view field, bool differs) {
-    const MP3Tools::TId3v2Text* text = field == "Title"     ? &tag.Title
-                                       : field == "Artist"  ? &tag.Artist
-                                       : field == "Album"   ? &tag.Album
-                                       : field == "Comment" ? &tag.Comment
-                                                            : nullptr;
-    std::string cut;
-    std::string whole;
-    if (text != nullptr) {
-        // A block with a track keeps 28 bytes for the comment.
-        const std::size_t width = field == "Comment" && tag.Track != 0 ? 28 : 30;
-        if (MP3Tools::Id3v2TextAsId3v1(*text).size() > width) {
-            cut = " (cut to " + std::to_string(width) + ")";
-        }
-        whole = Id3v2Shown(*text);
-    } else {
-        const MP3Tools::TTagData values = MP3Tools::Id3v2AsId3v1(tag);
-        whole = field == "Year"            ? TagText(values.Year)
-                : field == "Genre"         ? TagText(values.Genre)
-                : values.Track.empty() ? std::string("-")
-                                           : TagText(values.Track);
-    }
-    if (!differs && cut.empty()) {
-        return std::string();
-    }
-    return "ID3v2: " + whole + cut;
-}
-
-// The fields that differ; a stored track that is no number differs from every track.
-std::vector<std::string_view> Differing(MP3Tools::TTagData shown, const MP3Tools::TTagData& values) {
-    try {
-        return MP3Tools::DifferingFields(shown, values);
-    } catch (const MP3Tools::EConvertError&) {
-        shown.Track = values.Track;
-        std::vector<std::string_view> fields = MP3Tools::DifferingFields(shown, values);
-        fields.push_back("Track");
-        return fields;
-    }
-}
-
-}  // namespace
-
-void TForm1::ShowId3v2State(const MP3Tools::TTagData& stored) {
-    using MP3Tools::TId3v2State;
-    Button12->SetEnabled(CheckedCount >= 2 || id3v2_.State == TId3v2State::Readable);
-    if (id3v2_.State == TId3v2State::None) {
-        SetStatus(2, std::string());
-        return;
-    }
-    if (id3v2_.State == TId3v2State::Unreadable) {
-        SetStatus(2, "ID3v2 unreadable");
-        return;
-    }
-    const MP3Tools::TTagData values = MP3Tools::Id3v2AsId3v1(id3v2_);
-    // Filled from the tag, no field differs from it; only a cut one gets its tool tip.
-    const std::vector<std::string_view> differing =
-        stored.Present ? Differing(stored, values) : std::vector<std::string_view>();
-    for (const auto& [name, box] : FieldBoxes(*this)) {
-        box->SetHint(Id3v2Hint(id3v2_, name, Names(differing, name)));
-    }
-    SetStatus(2, filledFromId3v2_      ? "from ID3v2"
-                 : differing.empty() ? "ID3v2 matches"
-                                     : "ID3v2 differs");
-}
-
-void TForm1::RefreshId3v2State() {
-    MP3Tools::TTagData stored;
-    id3v2_ = {};
-    filledFromId3v2_ = false;
-    MP3Tools::ReadTagsIfFile(stored, id3v2_, CurrentFile);
-    ShowId3v2State(stored);
-}
-
-// Sets only the fields whose block value differs from the tag's, so an unchanged field
-// keeps its text and TagChanged turns true only when a text changed.
-void TForm1::Button12Click() {
-    if (CheckedCount >= 2) {
-        FillCheckedFromId3v2();
-        return;
-    }
-    if (id3v2_.State != MP3Tools::TId3v2State::Readable) {
-        return;
-    }
-    const MP3Tools::TTagData values = MP3Tools::Id3v2AsId3v1(id3v2_);
-    const std::vector<std::string_view> differing = Differing(FieldTexts(), values);
-    const auto text = [&](std::string_view field) -> const std::string& {
-        return field == "Title"     ? values.Title.str()
-               : field == "Artist"  ? values.Artist.str()
-               : field == "Album"   ? values.Album.str()
-               : field == "Year"    ? values.Year.str()
-               : field == "Comment" ? values.Comment.str()
-               : field == "Genre"   ? values.Genre.str()
-                                    : values.Track.str();
-    };
-    for (const auto& [name, box] : FieldBoxes(*this)) {
-        if (Names(differing, name)) {
-            box->SetText(TagText(text(name)));
-        }
+        show(Edit1, shownBytes_.Title, name);
     }
 }
 
@@ -447,6 +358,147 @@ void TForm1::ShowMpegInfo() {
 }
 
 // ---------------------------------------------------------------------------
+// The ID3v2 tag beside the ID3v1 block
+
+namespace {
+
+// The seven boxes under the field names of DifferingFields.
+std::vector<std::pair<std::string_view, TEdit*>> FieldBoxes(const TForm1Controls& c) {
+    return {{"Title", c.Edit1},   {"Artist", c.Edit2},    {"Album", c.Edit3},
+            {"Year", c.MaskEdit1}, {"Comment", c.Edit5}, {"Genre", c.ComboBox1},
+            {"Track", c.ComboBox2}};
+}
+
+bool Names(const std::vector<std::string_view>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A text of the tag as the windows show it.
+std::string Id3v2Shown(const MP3Tools::TId3v2Text& text, const Text::TCodePage& page) {
+    return ShownText(text.Unicode ? text.Text : TagText(text.Text, page));
+}
+
+// The tool tip of a field that differs from the ID3v2 tag or was cut from it: the whole
+// text of the tag; empty for a field that is neither.
+std::string Id3v2Hint(const MP3Tools::TId3v2Tag& tag, std::string_view field, bool differs,
+                      const Text::TCodePage& page) {
+    const MP3Tools::TId3v2Text* text = field == "Title"     ? &tag.Title
+                                       : field == "Artist"  ? &tag.Artist
+                                       : field == "Album"   ? &tag.Album
+                                       : field == "Comment" ? &tag.Comment
+                                                            : nullptr;
+    std::string cut;
+    std::string whole;
+    if (text != nullptr) {
+        // A block with a track keeps 28 bytes for the comment.
+        const std::size_t width = field == "Comment" && tag.Track != 0 ? 28 : 30;
+        if (MP3Tools::Id3v2TextAsId3v1(*text, page).size() > width) {
+            cut = " (cut to " + std::to_string(width) + ")";
+        }
+        whole = Id3v2Shown(*text, page);
+    } else {
+        const MP3Tools::TTagData values = MP3Tools::Id3v2AsId3v1(tag, page);
+        whole = field == "Year"            ? TagText(values.Year, page)
+                : field == "Genre"         ? TagText(values.Genre, page)
+                : values.Track.empty() ? std::string("-")
+                                           : TagText(values.Track, page);
+    }
+    if (!differs && cut.empty()) {
+        return std::string();
+    }
+    return "ID3v2: " + whole + cut;
+}
+
+// The fields that differ; a stored track that is no number differs from every track.
+std::vector<std::string_view> Differing(MP3Tools::TTagData shown, const MP3Tools::TTagData& values) {
+    try {
+        return MP3Tools::DifferingFields(shown, values);
+    } catch (const MP3Tools::EConvertError&) {
+        shown.Track = values.Track;
+        std::vector<std::string_view> fields = MP3Tools::DifferingFields(shown, values);
+        fields.push_back("Track");
+        return fields;
+    }
+}
+
+// Copies the field of that name from one tag to another; the copied bytes.
+const std::string& CopyField(MP3Tools::TTagData& to, const MP3Tools::TTagData& from, std::string_view field) {
+    if (field == "Title") {
+        return (to.Title = from.Title).str();
+    }
+    if (field == "Artist") {
+        return (to.Artist = from.Artist).str();
+    }
+    if (field == "Album") {
+        return (to.Album = from.Album).str();
+    }
+    if (field == "Year") {
+        return (to.Year = from.Year).str();
+    }
+    if (field == "Comment") {
+        return (to.Comment = from.Comment).str();
+    }
+    if (field == "Genre") {
+        return (to.Genre = from.Genre).str();
+    }
+    return (to.Track = from.Track).str();
+}
+
+}  // namespace
+
+void TForm1::ShowId3v2State(const MP3Tools::TTagData& stored) {
+    using MP3Tools::TId3v2State;
+    Button12->SetEnabled(CheckedCount >= 2 || id3v2_.State == TId3v2State::Readable);
+    if (id3v2_.State == TId3v2State::None) {
+        SetStatus(2, std::string());
+        return;
+    }
+    if (id3v2_.State == TId3v2State::Unreadable) {
+        SetStatus(2, "ID3v2 unreadable");
+        return;
+    }
+    const MP3Tools::TTagData values = MP3Tools::Id3v2AsId3v1(id3v2_, CodePage());
+    // Filled from the tag, no field differs from it; only a cut one gets its tool tip.
+    const std::vector<std::string_view> differing =
+        stored.Present ? Differing(stored, values) : std::vector<std::string_view>();
+    for (const auto& [name, box] : FieldBoxes(*this)) {
+        box->SetHint(Id3v2Hint(id3v2_, name, Names(differing, name), CodePage()));
+    }
+    SetStatus(2, filledFromId3v2_      ? "from ID3v2"
+                 : differing.empty() ? "ID3v2 matches"
+                                     : "ID3v2 differs");
+}
+
+void TForm1::RefreshId3v2State() {
+    MP3Tools::TTagData stored;
+    id3v2_ = {};
+    filledFromId3v2_ = false;
+    MP3Tools::ReadTagsIfFile(stored, id3v2_, CurrentFile);
+    ShowId3v2State(stored);
+}
+
+// Sets only the fields whose block value differs from the tag's, so an unchanged field
+// keeps its text and TagChanged turns true only when a text changed.
+void TForm1::Button12Click() {
+    if (CheckedCount >= 2) {
+        FillCheckedFromId3v2();
+        return;
+    }
+    if (id3v2_.State != MP3Tools::TId3v2State::Readable) {
+        return;
+    }
+    const MP3Tools::TTagData values = MP3Tools::Id3v2AsId3v1(id3v2_, CodePage());
+    const std::vector<std::string_view> differing = Differing(FieldsAsTag(), values);
+    for (const auto& [name, box] : FieldBoxes(*this)) {
+        if (Names(differing, name)) {
+            // The field gives back the tag's bytes while it shows them.
+            const std::string& bytes = CopyField(shownBytes_, values, name);
+            box->SetText(TagText(bytes, CodePage()));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Change tracking
 
 void TForm1::Edit1Change() { TagChanged = true; }
@@ -460,30 +512,66 @@ void TForm1::ComboBox2Change() { TagChanged = true; }
 // ---------------------------------------------------------------------------
 // Saving, removing, Flip, playing, ending
 
-// The seven fields as a tag, in the tag's bytes, each text cut to its field.
+// The seven fields as a tag, in the tag's bytes, each text cut to its field: a field still
+// showing the bytes it was filled from gives them back unchanged, any other is stored in the
+// page.
 MP3Tools::TTagData TForm1::FieldsTag() {
     MaskEdit1->CheckYear();  // a half-filled year never reaches a file
-    return FieldTexts();
+    return FieldsAsTag();
 }
 
-MP3Tools::TTagData TForm1::FieldTexts() {
+MP3Tools::TTagData TForm1::FieldsAsTag() const {
+    const auto stored = [this](const std::string& text, const std::string& shown) {
+        return KeptTagBytes(text, shown, CodePage());
+    };
     MP3Tools::TTagData tag;
-    tag.Title = TagBytes(Edit1->Text());
-    tag.Artist = TagBytes(Edit2->Text());
-    tag.Album = TagBytes(Edit3->Text());
-    tag.Year = TagBytes(MaskEdit1->Text());
-    tag.Comment = TagBytes(Edit5->Text());
-    tag.Genre = TagBytes(ComboBox1->Text());
-    tag.Track = TagBytes(ComboBox2->Text());
+    tag.Title = stored(Edit1->Text(), shownBytes_.Title);
+    tag.Artist = stored(Edit2->Text(), shownBytes_.Artist);
+    tag.Album = stored(Edit3->Text(), shownBytes_.Album);
+    tag.Year = stored(MaskEdit1->Text(), shownBytes_.Year);
+    tag.Comment = stored(Edit5->Text(), shownBytes_.Comment);
+    tag.Genre = stored(ComboBox1->Text(), shownBytes_.Genre);
+    tag.Track = stored(ComboBox2->Text(), shownBytes_.Track);
     return tag;
 }
 
 void TForm1::SaveCurrentTag() {
-    MP3Tools::WriteTag(FieldsTag(), CurrentFile, true);
+    const MP3Tools::TTagData tag = FieldsTag();
+    if (!UpdateId3v2()) {
+        MP3Tools::WriteTag(tag, CurrentFile, true);
+        RefreshId3v2State();
+        return;
+    }
+    // The fields changed since the file was shown go into its ID3v2 tag too.
+    MP3Tools::TId3v2Carry carry;
+    carry.Update = true;
+    carry.Page = &CodePage();
+    carry.Old = &loaded_;
+    MP3Tools::UpdateTagBesideId3v2(
+        CurrentFile, true,
+        [&](const MP3Tools::TTagData&, const MP3Tools::TId3v2Tag&) -> std::optional<MP3Tools::TTagData> { return tag; },
+        &carry);
+    loaded_ = tag;
+    ShowId3v2Note(carry.Refused == MP3Tools::TId3v2Refusal::None
+                      ? std::string()
+                      : "ID3v2 not updated: " + std::string(MP3Tools::Id3v2RefusalReason(carry.Refused)));
     RefreshId3v2State();
 }
 
 bool TForm1::AutoSave() const { return form3_ != nullptr && form3_->CheckBox2->Checked(); }
+
+bool TForm1::UpdateId3v2() const {
+    return form3_ != nullptr && form3_->CheckBox3 != nullptr && form3_->CheckBox3->Checked();
+}
+
+void TForm1::ShowId3v2Note(const std::string& note) {
+    if (note.empty() && !id3v2Note_.empty()) {
+        SetStatus(0, std::to_string(CheckListBox1->Count()) + " File(s) in folder");
+    } else if (!note.empty()) {
+        SetStatus(0, note);
+    }
+    id3v2Note_ = note;
+}
 
 void TForm1::ConfirmChanges() {
     if (!TagChanged) {
@@ -492,7 +580,11 @@ void TForm1::ConfirmChanges() {
     if (CheckedCount >= 2) {
         if (dialogs_.Confirm("Multiple files selected! Save ID3-Tag?")) {
             SaveTagToChecked();
+            const std::string note = id3v2Note_;
             SetAllChecked(false);
+            if (!note.empty()) {
+                ShowId3v2Note(note);  // after the count that unchecking shows
+            }
             TagChanged = false;
         }
         return;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "analysis/Id3v2.h"
+#include "analysis/MP3Tools.h"
+#include "text/Text.h"
 #include "ui/forms/Controls.h"
 #include "ui/forms/frmOptions.h"
 
@@ -95,6 +97,10 @@ public:
     void FormActivate();
     void ClearDisplay();
     void LoadCurrentFile();
+    // The tag code page of the shown and stored texts. Setting another one asks about unsaved
+    // edits first, as moving to another file does, then shows the shown file again in it.
+    const Text::TCodePage& CodePage() const { return *codePage_; }
+    void SetCodePage(const Text::TCodePage& page);
 
     // Navigation.
     void FillFileList();
@@ -156,14 +162,18 @@ private:
     void ShowId3v2State(const MP3Tools::TTagData& stored);
     // Reads both tags of the shown file again and shows the state of its ID3v2 tag.
     void RefreshId3v2State();
-    // The seven fields as a tag, each text cut to its field; FieldsTag first checks the Year.
-    MP3Tools::TTagData FieldTexts();
     MP3Tools::TTagData FieldsTag();
     void SetStatus(int panel, const std::string& text);
     void SetUpEnabled();
     void SelectQuietly(int row);
     std::string EntryPath(int row) const;
     bool AutoSave() const;
+    // The option "also update ID3v2 tags" of the Options dialog.
+    bool UpdateId3v2() const;
+    // The fields as the tag stores them.
+    MP3Tools::TTagData FieldsAsTag() const;
+    // "ID3v2 not updated: ..." in the status bar's first panel; empty puts the file count back.
+    void ShowId3v2Note(const std::string& note);
     // The entries as (text, the file system's bytes), sorted in the user's order.
     using TEntries = std::vector<std::pair<std::string, std::string>>;
     void SortEntries(TEntries& entries) const;
@@ -177,9 +187,13 @@ private:
     TForm1Host host_;
     TForm3* form3_ = nullptr;
     std::string openDialogFolder_;
+    const Text::TCodePage* codePage_ = &Text::kLatin1;
+    MP3Tools::TTagData shownBytes_;  // the bytes the seven fields were filled from
     // >0 while the program sets a box's text, which fires OnChange as typing would: no user
     // handler runs. Fills, selections and check marks fire nothing in any toolkit.
     int quiet_ = 0;
+    MP3Tools::TTagData loaded_;  // the fields as the shown file gave them, or as last saved
+    std::string id3v2Note_;      // what the status bar says of the last save's ID3v2 tags
     bool shown_ = false;
     bool activated_ = false;
     // The shown file's ID3v2 tag, and whether its fields were filled from it (no ID3v1 block).

@@ -84,19 +84,36 @@ void TForm1::SaveTagToChecked() {
     if (!YearHasDigit(MaskEdit1->Text())) {
         filled.Year = std::string();  // an empty year keeps each file's own
     }
-    // One open per file: its tags are read and the template written through it. A file that
-    // is gone or cannot be made writable is passed over without a message. A file without an
-    // ID3v1 block keeps its ID3v2 values in the fields the template leaves empty.
+    // One open per file: its tags are read and the template written under one writers' lock.
+    // A file that is gone or cannot be made writable is passed over without a message. A file
+    // without an ID3v1 block keeps its ID3v2 values in the fields the template leaves empty
+    // (so that, with the ID3v2 update on, they are not taken as emptied).
+    int refused = 0;
+    std::string reason;
+    id3v2Note_.clear();
     ForEachChecked("Saving tags...", [&](const std::string& path) {
+        MP3Tools::TId3v2Carry carry;
+        carry.Update = UpdateId3v2();
+        carry.Page = &CodePage();
         MP3Tools::UpdateTagBesideId3v2(
             path, true,
-            [&](const MP3Tools::TTagData& existing,
-                const MP3Tools::TId3v2Tag& id3v2) -> std::optional<MP3Tools::TTagData> {
+            [&](const MP3Tools::TTagData& existing, const MP3Tools::TId3v2Tag& id3v2) -> std::optional<MP3Tools::TTagData> {
                 const bool fromId3v2 = !existing.Present && id3v2.State == MP3Tools::TId3v2State::Readable;
-                return MP3Tools::ApplyTemplate(fromId3v2 ? MP3Tools::Id3v2AsId3v1(id3v2) : existing, filled);
-            });
+                return MP3Tools::ApplyTemplate(fromId3v2 ? MP3Tools::Id3v2AsId3v1(id3v2, CodePage()) : existing, filled);
+            },
+            &carry);
+        if (carry.Refused != MP3Tools::TId3v2Refusal::None) {
+            if (++refused == 1) {
+                reason = MP3Tools::Id3v2RefusalReason(carry.Refused);
+            }
+        }
     });
     ClearDisplay();
+    if (refused == 1) {
+        id3v2Note_ = "ID3v2 not updated: " + reason;
+    } else if (refused > 1) {
+        id3v2Note_ = "ID3v2 not updated in " + std::to_string(refused) + " files: " + reason + ", ...";
+    }
 }
 
 void TForm1::FillCheckedFromId3v2() {
@@ -123,7 +140,7 @@ void TForm1::FillCheckedFromId3v2() {
                     ++withoutId3v2;  // changed since the look above
                     return std::nullopt;
                 }
-                return MP3Tools::Id3v2AsId3v1(tag);
+                return MP3Tools::Id3v2AsId3v1(tag, CodePage());
             });
     });
     SetAllChecked(false);

@@ -5,15 +5,26 @@
 #include <string>
 #include <utility>
 
+#include "platform/Normalize.h"
 #include "platform/PathStyle.h"
 #include "text/Text.h"
 
 namespace Forms {
 
-// Tag texts are ISO-8859-1 bytes: every byte is one character.
-inline std::string TagText(const std::string& bytes) { return Text::Decode(bytes, Text::kLatin1); }
-// A character outside ISO-8859-1 is stored as "?" (one byte per character typed).
-inline std::string TagBytes(const std::string& text) { return Text::Encode(text, Text::kLatin1); }
+// Tag texts are bytes of the tag code page: every byte is one character (U+FFFD for a byte
+// the page leaves undefined).
+inline std::string TagText(const std::string& bytes, const Text::TCodePage& page) { return Text::Decode(bytes, page); }
+// Typed text in the page: NFC first, a character outside the page as "?" (one byte per
+// character typed; see Text::EncodeTyped).
+inline std::string TagBytes(const std::string& text, const Text::TCodePage& page) {
+    return Text::EncodeTyped(text, page, Platform::kNormalForms);
+}
+// A field's text as the tag stores it: the bytes it was filled from while it still shows
+// them, so an unchanged field gives back its bytes unchanged (an undefined byte included),
+// else the typed text in the page.
+inline std::string KeptTagBytes(const std::string& text, const std::string& shownBytes, const Text::TCodePage& page) {
+    return !shownBytes.empty() && text == TagText(shownBytes, page) ? shownBytes : TagBytes(text, page);
+}
 
 // A path as the windows show it (Text::PathText: a name that is not UTF-8 reads as
 // ISO-8859-1), and any text as a label or a list shows it, control characters marked.

@@ -2,6 +2,7 @@
 
 #include "services/DirTools.h"
 #include "services/RegTools.h"
+#include "services/TagCodePage.h"
 #include "ui/forms/Desktop.h"
 #include "ui/forms/Guard.h"
 #include "ui/forms/Settings.h"
@@ -20,6 +21,31 @@ void TForm3::Attach(const TForm3Controls& controls) {
     CheckBox1->OnClick = Guarded(dialogs_, [this] { CheckBox1Click(); });
     CheckBox2->OnClick = Guarded(dialogs_, [this] { CheckBox2Click(); });
     Button1->OnClick = Guarded(dialogs_, [this] { Button1Click(); });
+    CheckBox3->OnClick = Guarded(dialogs_, [this] { CheckBox3Click(); });
+    for (const Text::TCodePage* page : Text::kCodePages) {
+        ComboBox1->AddItem(std::string(page->name));
+    }
+    ComboBox1->OnChange = Guarded(dialogs_, [this] { ComboBox1Change(); });
+}
+
+void TForm3::ShowCodePage(const Text::TCodePage& page) {
+    for (std::size_t i = 0; i < Text::kCodePages.size(); ++i) {
+        if (Text::kCodePages[i] == &page) {
+            ComboBox1->SetItemIndex(int(i));
+        }
+    }
+}
+
+void TForm3::ComboBox1Change() {
+    const int index = ComboBox1->ItemIndex();
+    if (index < 0 || index >= int(Text::kCodePages.size())) {
+        return;
+    }
+    const Text::TCodePage& page = *Text::kCodePages[std::size_t(index)];
+    TagCodePage::Store(page);
+    if (host_.SetCodePage) {
+        host_.SetCodePage(page);
+    }
 }
 
 void TForm3::Edit1Exit() {
@@ -58,6 +84,10 @@ void TForm3::CheckBox1Click() {
 
 void TForm3::CheckBox2Click() {
     RegTools::WriteSettingBool(kVendor, kProduct, kAutoTag, CheckBox2->Checked());
+}
+
+void TForm3::CheckBox3Click() {
+    RegTools::WriteSettingBool(kVendor, kProduct, kUpdateId3v2, CheckBox3->Checked());
 }
 
 void TForm3::Button1Click() {

@@ -181,6 +181,12 @@ QWidget* MakeWidget(const Forms::TPlace& row, QWidget* parent) {
             combo->setMaxVisibleItems(8);
             return combo;
         }
+        case K::DropDown: {
+            auto* list = new QComboBox(parent);
+            list->setGeometry(Place(row));
+            list->setMaxVisibleItems(8);
+            return list;
+        }
         case K::Button:
         case K::FlatButton: {
             auto* button = new QPushButton(caption, parent);
@@ -260,6 +266,8 @@ std::unique_ptr<Forms::TControl> Wrap(const Forms::TPlace& row, QWidget* widget)
             return std::make_unique<QtControls::TYear>(static_cast<TYearEdit*>(widget));
         case K::Combo:
             return std::make_unique<QtControls::TComboBox>(static_cast<QComboBox*>(widget));
+        case K::DropDown:
+            return std::make_unique<QtControls::TDropDownList>(static_cast<QComboBox*>(widget));
         case K::Button:
         case K::FlatButton:
             return std::make_unique<QtControls::TButton>(static_cast<QPushButton*>(widget));

@@ -1,6 +1,7 @@
 #include "ui/qt/OptionsForm.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -31,6 +32,8 @@ TForm3::TForm3(Forms::IDialogs& dialogs, Forms::TOptionsHost host, QWidget* pare
     Take(this, CheckBox2, "CheckBox2");
     Take(this, CheckBox1, "CheckBox1");
     Take(this, Button1, "Button1");
+    Take(this, ComboBox1, "ComboBox1");
+    Take(this, CheckBox3, "CheckBox3");
     // Leaving the folder box runs before a clicked button's handler: the button takes the
     // focus on the press, its click comes with the release.
     logic_.Attach(c);

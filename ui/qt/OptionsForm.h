@@ -8,6 +8,7 @@
 #include "ui/forms/frmOptions.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +30,8 @@ public:
     QCheckBox* CheckBox2 = nullptr;  // "auto-save MP3Tag" (AutoTag)
     QCheckBox* CheckBox1 = nullptr;  // "enable Tagvane shell extension" (ShellExt)
     QPushButton* Button1 = nullptr;  // "remove from Registry"
+    QComboBox* ComboBox1 = nullptr;  // "Tag code page:" (CodePage)
+    QCheckBox* CheckBox3 = nullptr;  // "also update ID3v2 tags" (UpdateID3v2)
 
     // The handlers, in the form logic (ui/forms/frmOptions.h); the controls' events run
     // them under the guard, these calls do not.
@@ -37,6 +40,7 @@ public:
     void Button3Click() { logic_.Button3Click(); }
     void CheckBox1Click() { logic_.CheckBox1Click(); }
     void CheckBox2Click() { logic_.CheckBox2Click(); }
+    void CheckBox3Click() { logic_.CheckBox3Click(); }
     void Button1Click() { logic_.Button1Click(); }
     Forms::TForm3& Logic() { return logic_; }
 

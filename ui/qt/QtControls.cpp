@@ -216,6 +216,16 @@ void TComboBox::SetItemIndex(int index) {
     told_ = widget_->currentText();
 }
 
+TDropDownList::TDropDownList(QComboBox* box) : TWidgetOf(box) {
+    // Only the user's choice: setCurrentIndex from the program emits no activated.
+    QObject::connect(box, &QComboBox::activated, &context_, [this] { Fire(OnChange); });
+}
+void TDropDownList::AddItem(const std::string& text) { widget_->addItem(Q(text)); }
+int TDropDownList::ItemCount() const { return widget_->count(); }
+std::string TDropDownList::ItemText(int index) const { return S(widget_->itemText(index)); }
+int TDropDownList::ItemIndex() const { return widget_->currentIndex(); }
+void TDropDownList::SetItemIndex(int index) { widget_->setCurrentIndex(index); }
+
 TCheckBox::TCheckBox(QCheckBox* box) : TWidgetOf(box) {
     // Only the user's clicks: setChecked from the program emits no click.
     QObject::connect(box, &QCheckBox::clicked, &context_, [this] { Fire(OnClick); });

@@ -115,6 +115,16 @@ private:
     QString told_;  // the text the form last knew of: a change is told once
 };
 
+class TDropDownList : public TWidgetOf<Forms::TDropDownList, QComboBox> {
+public:
+    explicit TDropDownList(QComboBox* box);
+    void AddItem(const std::string& text) override;
+    int ItemCount() const override;
+    std::string ItemText(int index) const override;
+    int ItemIndex() const override;
+    void SetItemIndex(int index) override;
+};
+
 class TCheckBox : public TWidgetOf<Forms::TCheckBox, QCheckBox> {
 public:
     explicit TCheckBox(QCheckBox* box);

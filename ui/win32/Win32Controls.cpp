@@ -342,6 +342,34 @@ void TComboBox::Command(WORD code) {
     }
 }
 
+void TDropDownList::AddItem(const std::string& text) { SendMessageW(hwnd_, CB_ADDSTRING, 0, LPARAM(Wide(text).c_str())); }
+
+int TDropDownList::ItemCount() const { return int(SendMessageW(hwnd_, CB_GETCOUNT, 0, 0)); }
+
+std::string TDropDownList::ItemText(int index) const {
+    const auto length = SendMessageW(hwnd_, CB_GETLBTEXTLEN, WPARAM(index), 0);
+    if (length == CB_ERR) {
+        return {};
+    }
+    std::wstring text(std::size_t(length) + 1, L'\0');
+    SendMessageW(hwnd_, CB_GETLBTEXT, WPARAM(index), LPARAM(text.data()));
+    text.resize(std::size_t(length));
+    return Utf8(text);
+}
+
+int TDropDownList::ItemIndex() const {
+    const auto index = SendMessageW(hwnd_, CB_GETCURSEL, 0, 0);
+    return index == CB_ERR ? -1 : int(index);
+}
+
+void TDropDownList::SetItemIndex(int index) { SendMessageW(hwnd_, CB_SETCURSEL, WPARAM(index), 0); }
+
+void TDropDownList::Command(WORD code) {
+    if (code == CBN_SELCHANGE) {
+        Fire(OnChange);
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 bool TCheckBox::Checked() const { return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }

@@ -139,6 +139,18 @@ private:
     std::vector<std::string> values_;
 };
 
+// A COMBOBOX of style CBS_DROPDOWNLIST. CB_SETCURSEL sends no CBN_SELCHANGE, so only the
+// user's choice fires OnChange.
+class TDropDownList : public TNativeControl<Forms::TDropDownList> {
+public:
+    void AddItem(const std::string& text) override;
+    int ItemCount() const override;
+    std::string ItemText(int index) const override;
+    int ItemIndex() const override;
+    void SetItemIndex(int index) override;
+    void Command(WORD code) override;
+};
+
 class TCheckBox : public TNativeControl<Forms::TCheckBox> {
 public:
     bool Checked() const override;

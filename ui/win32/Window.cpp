@@ -138,6 +138,8 @@ TNative* TWindow::MakeNative(Forms::TKind kind) {
             return Make<TEdit>();
         case K::Combo:
             return Make<TComboBox>();
+        case K::DropDown:
+            return Make<TDropDownList>();
         case K::Button:
         case K::FlatButton:
             return Make<TButton>();
@@ -200,6 +202,11 @@ HWND TWindow::AddRow(const Forms::TPlace& row, TNative* control) {
         case K::Combo:
             className = L"COMBOBOX";
             style |= WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
+            at.h += kDropDown;
+            break;
+        case K::DropDown:
+            className = L"COMBOBOX";
+            style |= WS_VSCROLL | CBS_DROPDOWNLIST;
             at.h += kDropDown;
             break;
         case K::Button:
