@@ -7,6 +7,7 @@
 
 #include "FormsRig.h"
 #include "Id3v2Files.h"
+#include "services/RegTools.h"
 
 using namespace FormsTest;
 
@@ -243,6 +244,25 @@ TEST(FormsId3v2, BatchSaveKeepsTheTagsValuesOfAFileWithoutAnId3v1Block) {
     EXPECT_EQ(AlbumOf(TagOf(a)), "Shared");
     EXPECT_EQ(TitleOf(TagOf(c)), "");
     EXPECT_EQ(AlbumOf(TagOf(c)), "Shared");
+}
+
+// A UTF-16 tag shown in windows-1251: the fields hold its Cyrillic, a save stores the page's
+// bytes (iconv -f UTF-8 -t CP1251: "Мария" is CC E0 F0 E8 FF), a character the page lacks "?".
+TEST(FormsId3v2, TheTagsUnicodeTextsAreShownAndStoredInTheCodePage) {
+    using namespace Id3v2Fixtures;
+    TProgram p;
+    RegTools::WriteSettingString("quillfen", "Tagvane", "CodePage", "windows-1251");
+    const Bytes tag = Tag(3, Frame(3, "TIT2", Utf16(u"\u041c\u0430\u0440\u0438\u044f \u00e9")) +
+                                 Frame(3, "TPE1", Utf16Be(u"\u041f\u0440\u0438\u0432\u0435\u0442")));
+    const auto path = Id3v2Mp3(p.sandbox.music + "a.mp3", tag);
+    p.Start({path});
+    EXPECT_EQ(p.c.Edit1.Text(), "Мария ?");
+    EXPECT_EQ(p.c.Edit2.Text(), "Привет");
+    EXPECT_EQ(p.c.StatusBar1.PanelText(2), "from ID3v2");
+    p.c.Button2.Click();
+    EXPECT_EQ(TitleOf(TagOf(path)), "\xCC\xE0\xF0\xE8\xFF ?");
+    EXPECT_EQ(ArtistOf(TagOf(path)), "\xCF\xF0\xE8\xE2\xE5\xF2");
+    EXPECT_EQ(p.c.StatusBar1.PanelText(2), "ID3v2 matches");
 }
 
 }  // namespace
