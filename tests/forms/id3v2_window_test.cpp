@@ -122,7 +122,8 @@ TEST(FormsId3v2, ToolTipsNameTheTagsTextWhereAFieldDiffersOrWasCut) {
     fields.comment = longComment;
     fields.genre = "(17)";  // Rock
     // The block holds the cut title and comment, another artist and Pop.
-    const TTag v1{longTitle.substr(0, 30), "Someone Else", "Real Album", "1997", longComment.substr(0, 28), 3, 13};
+    const TTag v1{
+        longTitle.substr(0, 30), "Someone Else", "Real Album", "1997", longComment.substr(0, 28), 3, 13};
     const auto path = Id3v2Mp3(p.sandbox.music + "a.mp3", fields, &v1);
     p.Start({path});
     EXPECT_EQ(p.c.StatusBar1.PanelText(2), "ID3v2 differs");
@@ -156,7 +157,7 @@ TEST(FormsId3v2, TheButtonSetsExactlyTheDifferingFieldsAndWritesNothing) {
     p.c.Button12.Click();
     EXPECT_EQ(p.c.Edit1.Text(), "Real Title");
     EXPECT_EQ(p.c.ComboBox1.Text(), "Pop");
-    EXPECT_EQ(p.c.Edit3.Text(), "Real Album");   // the typed text differed too
+    EXPECT_EQ(p.c.Edit3.Text(), "Real Album");     // the typed text differed too
     EXPECT_EQ(p.c.ComboBox2.Text(), trackBefore);  // no track is no track, whatever its text
     EXPECT_EQ(p.c.Edit2.Text(), "Real Artist");
     EXPECT_TRUE(p.w().TagChanged);
@@ -177,7 +178,8 @@ TEST(FormsId3v2, BatchFillsEachCheckedFileFromItsOwnTag) {
     const auto c = Mp3(m + "c.mp3", &kTagged);
     const auto d = Id3v2Mp3(m + "d.mp3", UnreadableId3v2());
     const auto e = Mp3(m + "e.mp3");
-    std::filesystem::permissions(e, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    std::filesystem::permissions(e, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
     const auto cBefore = TestUtil::ReadFile(c);
     const auto dBefore = TestUtil::ReadFile(d);
     const auto eBefore = TestUtil::ReadFile(e);
@@ -188,7 +190,9 @@ TEST(FormsId3v2, BatchFillsEachCheckedFileFromItsOwnTag) {
 
     p.dialogs.answers = {false};
     p.c.Button12.Click();
-    EXPECT_EQ(p.dialogs.Shown("confirm: Fill the ID3v1 tags of the checked files from their ID3v2 tags?").size(), 1u);
+    EXPECT_EQ(
+        p.dialogs.Shown("confirm: Fill the ID3v1 tags of the checked files from their ID3v2 tags?").size(),
+        1u);
     EXPECT_EQ(TitleOf(TagOf(a)), "Old Title");
     EXPECT_EQ(p.w().CheckedCount, 5);
 
@@ -204,7 +208,8 @@ TEST(FormsId3v2, BatchFillsEachCheckedFileFromItsOwnTag) {
     EXPECT_EQ(std::filesystem::status(e).permissions() & std::filesystem::perms::owner_write,
               std::filesystem::perms::none);  // left as it was, read-only too
     EXPECT_EQ(p.dialogs.Shown("inform: ").size(), 1u);
-    EXPECT_EQ(p.dialogs.Shown("inform: 3 file(s) without a readable ID3v2 tag were left as they are.").size(), 1u);
+    EXPECT_EQ(p.dialogs.Shown("inform: 3 file(s) without a readable ID3v2 tag were left as they are.").size(),
+              1u);
     EXPECT_EQ(p.w().CheckedCount, 0);
     EXPECT_TRUE(p.dialogs.Shown("error:").empty());
 }

@@ -20,7 +20,8 @@ inline QByteArray Id3v2(const std::string& title, const std::string& artist) {
     namespace F = Id3v2Fixtures;
     using F::operator+;
     return AsBytes(F::Tag(3, F::Frame(3, "TIT2", F::Latin1(title)) + F::Frame(3, "TPE1", F::Latin1(artist)) +
-                                 F::Frame(3, "TYER", F::Latin1("1997")) + F::Frame(3, "TRCK", F::Latin1("3/12")) +
+                                 F::Frame(3, "TYER", F::Latin1("1997")) +
+                                 F::Frame(3, "TRCK", F::Latin1("3/12")) +
                                  F::Frame(3, "TCON", F::Latin1("(13)")) + F::Bytes(32, 0)));
 }
 

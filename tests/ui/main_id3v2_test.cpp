@@ -15,7 +15,8 @@ namespace {
 const TagBytes& kSame = kId3v2Same;
 const TagBytes& kOther = kId3v2Other;
 
-QString File(const TSandbox& sandbox, const QString& name, const QByteArray& id3v2, const TagBytes* v1 = nullptr) {
+QString File(const TSandbox& sandbox, const QString& name, const QByteArray& id3v2,
+             const TagBytes* v1 = nullptr) {
     return Id3v2File(sandbox, name, id3v2, v1);
 }
 
@@ -59,13 +60,20 @@ void MainId3v2Test::panelAndFields_data() {
     QTest::addColumn<QString>("song");
     QTest::addColumn<QString>("songTip");
     const QByteArray unreadable = UnreadableId3v2();
-    QTest::newRow("none") << QByteArray() << false << false << "" << "Name Song" << "";
-    QTest::newRow("unreadable") << unreadable << false << false << "ID3v2 unreadable" << "Name Song" << "";
-    QTest::newRow("from ID3v2") << Id3v2("Real Title", "Real Artist") << false << false << "from ID3v2" << "Real Title"
+    QTest::newRow("none") << QByteArray() << false << false << ""
+                          << "Name Song"
+                          << "";
+    QTest::newRow("unreadable") << unreadable << false << false << "ID3v2 unreadable"
+                                << "Name Song"
                                 << "";
-    QTest::newRow("matches") << Id3v2("Real Title", "Real Artist") << true << true << "ID3v2 matches" << "Real Title"
+    QTest::newRow("from ID3v2") << Id3v2("Real Title", "Real Artist") << false << false << "from ID3v2"
+                                << "Real Title"
+                                << "";
+    QTest::newRow("matches") << Id3v2("Real Title", "Real Artist") << true << true << "ID3v2 matches"
+                             << "Real Title"
                              << "";
-    QTest::newRow("differs") << Id3v2("Real Title", "Real Artist") << true << false << "ID3v2 differs" << "Old Title"
+    QTest::newRow("differs") << Id3v2("Real Title", "Real Artist") << true << false << "ID3v2 differs"
+                             << "Old Title"
                              << "ID3v2: Real Title";
 }
 
@@ -74,7 +82,8 @@ void MainId3v2Test::panelAndFields() {
     QFETCH(bool, withV1);
     QFETCH(bool, sameV1);
     TSandbox sandbox;
-    const QString path = File(sandbox, "Name Song - Name Artist.mp3", id3v2, withV1 ? (sameV1 ? &kSame : &kOther) : nullptr);
+    const QString path = File(sandbox, "Name Song - Name Artist.mp3", id3v2,
+                              withV1 ? (sameV1 ? &kSame : &kOther) : nullptr);
     TStarted s({Bytes(path)});
     QTEST(s.w().StatusText(2), "panel");
     QTEST(s.w().Edit1->text(), "song");
@@ -120,7 +129,8 @@ void MainId3v2Test::batchFillsTheCheckedFilesAndCounts() {
     QCOMPARE(TagOf(a), Tag(kSame));
     QCOMPARE(TagOf(b), Tag({"B Title", "B Artist", "", "1997", "", 3, 13}));
     QCOMPARE(ReadBytes(c), cBefore);
-    QCOMPARE(s.dialogs.Shown("inform: 1 file(s) without a readable ID3v2 tag were left as they are.").size(), 1);
+    QCOMPARE(s.dialogs.Shown("inform: 1 file(s) without a readable ID3v2 tag were left as they are.").size(),
+             1);
     QCOMPARE(s.w().CheckedCount, 0);
 }
 

@@ -28,6 +28,13 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
     });
 }
 
+// The seven boxes under the field names of DifferingFields.
+std::vector<std::pair<std::string_view, TEdit*>> FieldBoxes(const TForm1Controls& c) {
+    return {{"Title", c.Edit1},   {"Artist", c.Edit2},    {"Album", c.Edit3},
+            {"Year", c.MaskEdit1}, {"Comment", c.Edit5}, {"Genre", c.ComboBox1},
+            {"Track", c.ComboBox2}};
+}
+
 }  // namespace
 
 TForm1::TForm1(IDialogs& dialogs, const ISystem& system, std::vector<std::string> args)
@@ -238,11 +245,8 @@ void TForm1::ClearDisplay() {
     ComboBox2->SetText(std::string());
     ComboBox1->SetText(std::string());
     TagChanged = false;
-    for (TControl* field : {static_cast<TControl*>(Edit1), static_cast<TControl*>(Edit2),
-                            static_cast<TControl*>(Edit3), static_cast<TControl*>(MaskEdit1),
-                            static_cast<TControl*>(Edit5), static_cast<TControl*>(ComboBox1),
-                            static_cast<TControl*>(ComboBox2)}) {
-        field->SetHint(std::string());
+    for (const auto& [name, box] : FieldBoxes(*this)) {
+        box->SetHint(std::string());
     }
     SetStatus(2, std::string());
     // Batch mode fills the checked files; one file needs a readable ID3v2 tag, shown below.
@@ -361,13 +365,6 @@ void TForm1::ShowMpegInfo() {
 // The ID3v2 tag beside the ID3v1 block
 
 namespace {
-
-// The seven boxes under the field names of DifferingFields.
-std::vector<std::pair<std::string_view, TEdit*>> FieldBoxes(const TForm1Controls& c) {
-    return {{"Title", c.Edit1},   {"Artist", c.Edit2},    {"Album", c.Edit3},
-            {"Year", c.MaskEdit1}, {"Comment", c.Edit5}, {"Genre", c.ComboBox1},
-            {"Track", c.ComboBox2}};
-}
 
 bool Names(const std::vector<std::string_view>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
