@@ -30,9 +30,8 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
 
 // The seven boxes under the field names of DifferingFields.
 std::vector<std::pair<std::string_view, TEdit*>> FieldBoxes(const TForm1Controls& c) {
-    return {{"Title", c.Edit1},   {"Artist", c.Edit2},    {"Album", c.Edit3},
-            {"Year", c.MaskEdit1}, {"Comment", c.Edit5}, {"Genre", c.ComboBox1},
-            {"Track", c.ComboBox2}};
+    return {{"Title", c.Edit1},   {"Artist", c.Edit2},    {"Album", c.Edit3},    {"Year", c.MaskEdit1},
+            {"Comment", c.Edit5}, {"Genre", c.ComboBox1}, {"Track", c.ComboBox2}};
 }
 
 }  // namespace
@@ -395,10 +394,10 @@ std::string Id3v2Hint(const MP3Tools::TId3v2Tag& tag, std::string_view field, bo
         whole = Id3v2Shown(*text, page);
     } else {
         const MP3Tools::TTagData values = MP3Tools::Id3v2AsId3v1(tag, page);
-        whole = field == "Year"            ? TagText(values.Year, page)
-                : field == "Genre"         ? TagText(values.Genre, page)
+        whole = field == "Year"        ? TagText(values.Year, page)
+                : field == "Genre"     ? TagText(values.Genre, page)
                 : values.Track.empty() ? std::string("-")
-                                           : TagText(values.Track, page);
+                                       : TagText(values.Track, page);
     }
     if (!differs && cut.empty()) {
         return std::string();
@@ -456,14 +455,12 @@ void TForm1::ShowId3v2State(const MP3Tools::TTagData& stored) {
     }
     const MP3Tools::TTagData values = MP3Tools::Id3v2AsId3v1(id3v2_, CodePage());
     // Filled from the tag, no field differs from it; only a cut one gets its tool tip.
-    const std::vector<std::string_view> differing =
-        stored.Present ? Differing(stored, values) : std::vector<std::string_view>();
+    const std::vector<std::string_view> differing = stored.Present ? Differing(stored, values)
+                                                                   : std::vector<std::string_view>();
     for (const auto& [name, box] : FieldBoxes(*this)) {
         box->SetHint(Id3v2Hint(id3v2_, name, Names(differing, name), CodePage()));
     }
-    SetStatus(2, filledFromId3v2_      ? "from ID3v2"
-                 : differing.empty() ? "ID3v2 matches"
-                                     : "ID3v2 differs");
+    SetStatus(2, filledFromId3v2_ ? "from ID3v2" : differing.empty() ? "ID3v2 matches" : "ID3v2 differs");
 }
 
 void TForm1::RefreshId3v2State() {

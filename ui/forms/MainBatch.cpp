@@ -133,15 +133,15 @@ void TForm1::FillCheckedFromId3v2() {
             ++withoutId3v2;
             return;
         }
-        MP3Tools::UpdateTagBesideId3v2(
-            path, true,
-            [&](const MP3Tools::TTagData&, const MP3Tools::TId3v2Tag& tag) -> std::optional<MP3Tools::TTagData> {
-                if (tag.State != MP3Tools::TId3v2State::Readable) {
-                    ++withoutId3v2;  // changed since the look above
-                    return std::nullopt;
-                }
-                return MP3Tools::Id3v2AsId3v1(tag, CodePage());
-            });
+        const auto fromOwnTag = [&](const MP3Tools::TTagData&,
+                                    const MP3Tools::TId3v2Tag& tag) -> std::optional<MP3Tools::TTagData> {
+            if (tag.State != MP3Tools::TId3v2State::Readable) {
+                ++withoutId3v2;  // changed since the look above
+                return std::nullopt;
+            }
+            return MP3Tools::Id3v2AsId3v1(tag, CodePage());
+        };
+        MP3Tools::UpdateTagBesideId3v2(path, true, fromOwnTag);
     });
     SetAllChecked(false);
     if (withoutId3v2 > 0) {

@@ -30,9 +30,10 @@ HWND ToolTipWindow(HWND control, bool make) {
     const HWND root = GetAncestor(control, GA_ROOT);
     auto tip = static_cast<HWND>(GetPropW(root, kToolTipProperty));
     if (tip == nullptr && make) {
-        tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, root, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+        tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, root, nullptr, GetModuleHandleW(nullptr),
+                              nullptr);
         SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 400);  // a long text wraps
         SetPropW(root, kToolTipProperty, tip);
     }
