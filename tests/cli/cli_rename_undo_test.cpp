@@ -367,3 +367,52 @@ TEST(CliUndo, KeepsTheLastTwentyRunsAndUndoesANamedOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// An ID3v2.3 tag holding the title as one TIT2 frame, and padding zeros after it.
+Bytes Id3v2Tag(const std::string& title, std::size_t padding) {
+    std::string frame = std::string("TIT2") + '\0' + '\0' + '\0' + static_cast<char>(title.size() + 1) + '\0' +
+                        '\0' + '\0' + title;
+    const std::size_t size = frame.size() + padding;
+    std::string tag = std::string("ID3") + '\3' + '\0' + '\0';
+    for (int shift : {21, 14, 7, 0}) {
+        tag += static_cast<char>((size >> shift) & 0x7F);
+    }
+    tag += frame + std::string(padding, '\0');
+    return Bytes(tag.begin(), tag.end());
+}
+
+TEST(CliUndo, PutsBackTheId3v2TagWrittenInPlace) {
+    kStateHome.Clear();
+    TestUtil::TempDir dir;
+    const std::string padded = dir.File("padded.mp3"), tight = dir.File("tight.mp3");
+    for (const auto& [path, padding] : {std::pair{padded, std::size_t{256}}, std::pair{tight, std::size_t{0}}}) {
+        Bytes bytes = Id3v2Tag("Old", padding);
+        for (unsigned char byte : MpegFixtures::CbrFile(2000)) {
+            bytes.push_back(byte);
+        }
+        TestUtil::WriteFile(path, bytes);
+        Tag(path, "Old", "Band", "1");
+    }
+    const Bytes paddedBefore = TestUtil::ReadFile(padded), tightBefore = TestUtil::ReadFile(tight);
+    // The tight tag has no room for the longer title: it is refused, the block still written.
+    TestUtil::RunResult write =
+        CliRun::Cli({"write", "--id3v2", "--title", "A much longer title", padded, tight});
+    EXPECT_EQ(write.status, 1);
+    EXPECT_NE(write.err.find("tight.mp3: ID3v2 not updated"), std::string::npos) << write.err;
+    ASSERT_NE(TestUtil::ReadFile(padded), paddedBefore);
+    ASSERT_NE(TestUtil::ReadFile(tight), tightBefore);
+    ASSERT_EQ(TestUtil::ReadFile(padded).size(), paddedBefore.size());
+    const Bytes paddedWritten = TestUtil::ReadFile(padded);
+    ASSERT_NE(Bytes(paddedWritten.begin(), paddedWritten.begin() + 300),
+              Bytes(paddedBefore.begin(), paddedBefore.begin() + 300))
+        << "the ID3v2 tag is written in place";
+
+    TestUtil::RunResult undo = CliRun::Cli({"undo"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(TestUtil::ReadFile(padded), paddedBefore);
+    EXPECT_EQ(TestUtil::ReadFile(tight), tightBefore);
+}
+
+}  // namespace
