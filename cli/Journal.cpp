@@ -1,12 +1,14 @@
 #include "cli/Journal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <thread>
 
 #include "cli/Output.h"
 #include "platform/File.h"
@@ -64,6 +66,28 @@ std::optional<std::string> FromHex(const std::string& text) {
         bytes += static_cast<char>(high * 16 + low);
     }
     return bytes;
+}
+
+// A path as a JSON text when it is valid UTF-8, else its bytes as hex under KEYHex.
+void PathJson(ordered_json& object, const std::string& key, const std::string& path) {
+    if (Text::PathText(path) == path) {
+        object[key] = path;
+    } else {
+        object[key + "Hex"] = Hex(path);
+    }
+}
+
+std::string PathFrom(const nlohmann::json& entry, const std::string& key) {
+    if (auto it = entry.find(key); it != entry.end()) {
+        return it->get<std::string>();
+    }
+    if (auto it = entry.find(key + "Hex"); it != entry.end()) {
+        if (auto bytes = FromHex(it->get<std::string>())) {
+            return *bytes;
+        }
+        throw std::runtime_error("a journal's path is not hex");
+    }
+    return {};
 }
 
 ordered_json MarkJson(const TFileMark& mark) {
@@ -156,8 +180,8 @@ std::string Id3v2Region(const Platform::TFile& file) {
 
 // Puts one file back as it was before the run; gives the reason when it is left alone.
 std::optional<std::string> PutBack(const nlohmann::json& entry) {
-    const std::string path = FromHex(entry.at("path").get<std::string>()).value_or("");
-    const std::string from = FromHex(entry.value("from", std::string())).value_or("");
+    const std::string path = PathFrom(entry, "path");
+    const std::string from = PathFrom(entry, "from");
     const TFileMark before = MarkFrom(entry.at("before"));
     const TFileMark after = MarkFrom(entry.at("after"));
     // A run that could change the ID3v2 tag kept its old bytes.
@@ -242,6 +266,7 @@ TJournal::TJournal(std::string command, const TCommandLine& line)
     : on_(line.values.count("dry-run") == 0 && line.values.count("no-journal") == 0),
       keepAccess_(line.values.count("preserve-times") != 0),
       keepId3v2_(line.values.count("id3v2") != 0),
+      jobs_(line.jobs),
       command_(std::move(command)) {}
 
 TFileMark TJournal::Mark(const std::string& path) const {
@@ -269,21 +294,48 @@ void TJournal::SaveOrStop() {
     }
 }
 
+namespace {
+
+// Calls work(i) for each i below count on jobs threads, each taking the next index.
+template <typename Work>
+void InParallel(std::size_t count, int jobs, Work work) {
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+            work(i);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < std::min<int>(jobs, static_cast<int>(count)); ++t) {
+        threads.emplace_back(run);
+    }
+    run();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+}  // namespace
+
 void TJournal::Before(const std::vector<std::string_view>& files) {
     if (!on_) {
         return;
     }
-    for (std::string_view file : files) {
-        TEntry entry;
-        entry.path = std::string(file);
+    // Marked on the run's threads, as the run itself reads the files.
+    std::vector<TEntry> marked(files.size());
+    InParallel(files.size(), jobs_, [&](std::size_t i) {
+        TEntry& entry = marked[i];
+        entry.path = std::string(files[i]);
         entry.before = Mark(entry.path);
         if (keepId3v2_ && entry.before.exists) {
             try {
                 entry.oldId3v2 = Id3v2Region(Platform::TFile(entry.path, Platform::TFile::Access::Read));
             } catch (const Platform::EFileError&) {
-                continue;  // not readable now: the run will fail it too
+                entry.before = TFileMark{};  // not readable now: the run will fail it too
             }
         }
+    });
+    for (TEntry& entry : marked) {
         if (entry.before.exists) {
             entries_.push_back(std::move(entry));
         }
@@ -309,8 +361,8 @@ void TJournal::Finish() {
     if (!on_ || run_.empty()) {
         return;
     }
-    std::erase_if(entries_, [this](TEntry& entry) {
-        entry.after = Mark(entry.path);
+    InParallel(entries_.size(), jobs_, [this](std::size_t i) { entries_[i].after = Mark(entries_[i].path); });
+    std::erase_if(entries_, [](const TEntry& entry) {
         // A rename done leaves the file under its new name with its marks; a write changes them.
         return entry.from.empty() ? entry.after == entry.before || !entry.after.exists
                                   : !entry.after.exists || Platform::FileExists(entry.from);
@@ -338,9 +390,10 @@ void TJournal::Save() const {
     }
     ordered_json files = ordered_json::array();
     for (const TEntry& entry : entries_) {
-        ordered_json object{{"shown", Text::PathText(Absolute(entry.path))}, {"path", Hex(Absolute(entry.path))}};
+        ordered_json object = ordered_json::object();
+        PathJson(object, "path", Absolute(entry.path));
         if (!entry.from.empty()) {
-            object["from"] = Hex(Absolute(entry.from));
+            PathJson(object, "from", Absolute(entry.from));
         }
         object["before"] = MarkJson(entry.before);
         // Until the run is over the marks after it are the ones before: undo finds them
@@ -350,7 +403,7 @@ void TJournal::Save() const {
         files.push_back(std::move(object));
     }
     ordered_json journal{{"run", run_}, {"command", command_}, {"files", std::move(files)}};
-    Platform::WriteFileReplacing(JournalFolder(), run_ + ".json", journal.dump(1) + "\n");
+    Platform::WriteFileReplacing(JournalFolder(), run_ + ".json", journal.dump() + "\n");
 }
 
 int RunUndo(const TCommandLine& line, TOutput& out) {
@@ -394,7 +447,11 @@ int RunUndo(const TCommandLine& line, TOutput& out) {
     // The last change first, so the files go back the way they came.
     const nlohmann::json& files = journal.at("files");
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
-        const std::string shown = it->value("shown", std::string("?"));
+        std::string shown = "?";
+        try {
+            shown = Text::PathText(PathFrom(*it, "path"));
+        } catch (const std::exception&) {
+        }
         std::optional<std::string> failure;
         try {
             failure = PutBack(*it);

@@ -60,6 +60,7 @@ private:
     bool on_;
     bool keepAccess_;  // --preserve-times: the journal's reads put the access time back
     bool keepId3v2_;   // --id3v2 (write): each file's ID3v2 tag bytes are kept too
+    int jobs_;         // the threads the files are marked on
     std::string command_;
     std::string run_;
     std::vector<TEntry> entries_;
