@@ -809,12 +809,13 @@ int ReportEachFile(const TCommandLine& line, TOutput& out, const TReportStyle& s
             ReportFailure(path, *outcome.failure);
             status = kExitFileFailed;
         }
-        const std::string state = outcome.failure  ? "skipped"
-                                  : !outcome.changed ? "unchanged"
-                                  : style.dryRun     ? std::string("would be ") + style.changedWord
-                                                     : style.changedWord;
-        const auto changes = outcome.failure ? std::vector<std::array<std::string, 3>>{}
-                                             : Changes(outcome.before, outcome.after, *style.page);
+        // A file that was changed and then failed (its times, its ID3v2 tag) counts as changed.
+        const std::string state = outcome.changed ? (style.dryRun ? std::string("would be ") + style.changedWord
+                                                                  : std::string(style.changedWord))
+                                  : outcome.failure ? "skipped"
+                                                    : "unchanged";
+        const auto changes = outcome.failure && !outcome.changed ? std::vector<std::array<std::string, 3>>{}
+                                                                 : Changes(outcome.before, outcome.after, *style.page);
         if (style.json) {
             nlohmann::ordered_json element{{"path", Text::PathText(path)}, {"result", state}};
             if (outcome.failure) {
