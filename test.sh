@@ -15,7 +15,7 @@ ctest --preset default -j"$jobs"
 
 cmake --preset sanitize
 cmake --build --preset sanitize -j"$jobs"
-ctest --preset sanitize -j"$jobs" -L 'core|fuzz|ui'
+ctest --preset sanitize -j"$jobs" -L 'core|cli|fuzz|ui'
 
 cmake --preset windows
 cmake --build --preset windows -j"$jobs"
