@@ -687,6 +687,10 @@ std::string InCodePage(const TId3v2Text& text, const Text::TCodePage& page) {
 
 }  // namespace
 
+std::string Id3v2TextAsId3v1(const TId3v2Text& text, const Text::TCodePage& page) {
+    return InCodePage(text, page);
+}
+
 TTagData Id3v2AsId3v1(const TId3v2Tag& tag, const Text::TCodePage& page) {
     TTagData values;
     if (tag.State != TId3v2State::Readable) {

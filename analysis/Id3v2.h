@@ -92,6 +92,9 @@ std::uint8_t Id3v2GenreIndex(const std::vector<std::string>& values);
 // "-" for none; Id empty and Present false. The empty record for a tag that is not Readable.
 TTagData Id3v2AsId3v1(const TId3v2Tag& tag, const Text::TCodePage& page);
 
+// One text of the tag as Id3v2AsId3v1 stores it, before the cut to its field's width.
+std::string Id3v2TextAsId3v1(const TId3v2Text& text, const Text::TCodePage& page = Text::kLatin1);
+
 // The ID3v1 fields whose stored value differs from the value given, both as the 128-byte
 // block would hold them (texts after the block's trim, tracks as numbers, genres by their
 // byte), in the order Title, Artist, Album, Year, Comment, Genre, Track. Both records as

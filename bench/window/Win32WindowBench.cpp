@@ -18,6 +18,7 @@ class TYesDialogs : public Forms::IDialogs {
 public:
     bool Confirm(const std::string& text) override { return text.rfind("Welcome", 0) != 0; }
     bool Warn(const std::string&) override { return true; }
+    void Inform(const std::string&) override {}
     void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
     std::optional<std::string> OpenFile(const std::string&, const std::string&) override { return {}; }
     std::optional<std::string> BrowseFolder(const std::string&) override { return {}; }

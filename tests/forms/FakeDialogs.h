@@ -23,12 +23,13 @@ public:
     int cancelAt = -1;
     // A toolkit's own progress window instead of the scripted one, when set.
     std::function<std::unique_ptr<Forms::IProgress>(const std::string&, int)> progress;
-    // "confirm: TEXT", "warn: TEXT", "error: TEXT", "open: FOLDER|FILTER", "browse: TITLE",
+    // "confirm: TEXT", "warn: TEXT", "inform: TEXT", "error: TEXT", "open: FOLDER|FILTER", "browse: TITLE",
     // "document: TARGET", "file: PATH", "progress: LABEL COUNT".
     std::vector<std::string> log;
 
     bool Confirm(const std::string& text) override { return Answer("confirm: " + text); }
     bool Warn(const std::string& text) override { return Answer("warn: " + text); }
+    void Inform(const std::string& text) override { log.push_back("inform: " + text); }
     void ShowError(const std::string& text) override { log.push_back("error: " + text); }
     std::optional<std::string> OpenFile(const std::string& folder, const std::string& filter) override {
         log.push_back("open: " + folder + "|" + filter);

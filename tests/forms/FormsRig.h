@@ -73,7 +73,7 @@ struct TSandbox {
 struct TControls {
     H::TComboBox ComboBox3, ComboBox2, ComboBox1;
     H::TButton Button4, SpeedButton1, Button10, Button3, Button2, Button7, Button8, Button5,
-        Button6, Button1, Button11, Button9;
+        Button6, Button1, Button11, Button9, Button12;
     H::TEdit Edit1, Edit2, Edit3, Edit5;
     H::TYearEdit MaskEdit1;
     H::TLabel Label18, Label19, Label20, Label21, Label22, Label23, Label24, Label25, Label26,
@@ -91,7 +91,7 @@ struct TControls {
                 &MaskEdit1, &ComboBox2, &Edit5, &ComboBox1, &Button3, &Button2, &Label18,
                 &Label19, &Label20, &Label21, &Label22, &Label23, &Label24, &Label25, &Label26,
                 &Label27, &Label28, &CheckListBox1, &Button7, &Button8, &Button5, &Button6,
-                &Button1, &Button11, &Button9, &StatusBar1};
+                &Button1, &Button11, &Button9, &StatusBar1, &Button12};
     }
     Forms::TForm3Controls Form3() {
         return {&O_Edit1, &O_Button2, &O_Button3, &O_CheckBox2, &O_CheckBox1, &O_Button1, &O_ComboBox1, &O_CheckBox3};

@@ -25,7 +25,7 @@ public:
     // The batch progress dialog (the real one, over the active window) shows after this long.
     int progressDelay = 400;
 
-    // What was shown, in order: "confirm: TEXT", "warn: TEXT", "error: TEXT", "open: FOLDER|FILTER",
+    // What was shown, in order: "confirm: TEXT", "warn: TEXT", "inform: TEXT", "error: TEXT", "open: FOLDER|FILTER",
     // "browse: TITLE", "document: TARGET" (a local file as its file: address).
     QStringList log;
 
@@ -37,6 +37,7 @@ public:
         log << "warn: " + Q(text);
         return Next(answers, false);
     }
+    void Inform(const std::string& text) override { log << "inform: " + Q(text); }
     void ShowError(const std::string& text) override { log << "error: " + Q(text); }
     std::optional<std::string> OpenFile(const std::string& initialFolder, const std::string& filter) override {
         log << "open: " + PathText(initialFolder) + "|" + Q(filter);

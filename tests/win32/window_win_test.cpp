@@ -11,6 +11,7 @@
 
 #include "../forms/FakeDialogs.h"
 #include "../forms/UserTask.h"
+#include "Id3v2Fixtures.h"
 #include "TestUtil.h"
 #include "services/RegTools.h"
 #include "ui/forms/Settings.h"
@@ -368,6 +369,79 @@ TEST_F(Win32Window, BatchWriteAndRemoveWithTheProgressWindow) {
     EXPECT_EQ(p.dialogs.Shown("warn: Remove all ID3-Tags?").size(), 1u);
     EXPECT_FALSE(HasTag(a));
     EXPECT_FALSE(HasTag(c));
+}
+
+// A v2.3 tag (title, artist "Real Artist", year 1997) at the start of an MP3 file, then an
+// ID3v1 block with title v1Title when one is given.
+std::string Id3v2Mp3(TWinProgram& p, const std::string& name, const std::string& title,
+                     const std::string& v1Title = {}) {
+    using namespace Id3v2Fixtures;
+    const Bytes tag = Tag(3, Frame(3, "TIT2", Latin1(title)) + Frame(3, "TPE1", Latin1("Real Artist")) +
+                                 Frame(3, "TYER", Latin1("1997")) + Bytes(32, 0));
+    Bytes file = v1Title.empty() ? Mp3Bytes() : Mp3Bytes(v1Title, "Real Artist");
+    if (!v1Title.empty()) {
+        std::copy_n("1997", 4, file.end() - 128 + 93);
+    }
+    file.insert(file.begin(), tag.begin(), tag.end());
+    TestUtil::WriteFile(p.music + name, file);
+    return p.music + name;
+}
+
+TEST_F(Win32Window, TheId3v2PanelToolTipsAndButton) {
+    TWinProgram p;
+    const auto a = p.Mp3("a.mp3", "Plain", "Artist");
+    Id3v2Mp3(p, "b.mp3", "Real Title");
+    Id3v2Mp3(p, "c.mp3", "Real Title", "Old Title");
+    p.Start({a});
+    EXPECT_EQ(SendMessageW(p.H("StatusBar1"), SB_GETPARTS, 0, 0), 3);
+    EXPECT_EQ(p.Text("Button12"), "ID3&v2");
+    EXPECT_EQ(Win32::ToolTipText(p.H("Button12")), "Fill the fields from the file's ID3v2 tag");
+    EXPECT_FALSE(p.Enabled("Button12"));
+    EXPECT_EQ(p.Status(2), "");
+
+    p.Select("b.mp3");
+    EXPECT_EQ(p.Text("Edit1"), "Real Title");
+    EXPECT_EQ(p.Text("Edit2"), "Real Artist");
+    EXPECT_EQ(p.Status(2), "from ID3v2");
+    EXPECT_TRUE(p.main->Form().TagChanged);
+    EXPECT_TRUE(p.Enabled("Button12"));
+
+    p.Select("c.mp3");  // leaving b asks; No
+    EXPECT_EQ(p.dialogs.Shown("confirm: ID3-Tag changed! Save?").size(), 1u);
+    EXPECT_EQ(p.Status(2), "ID3v2 differs");
+    EXPECT_EQ(p.Text("Edit1"), "Old Title");
+    EXPECT_EQ(Win32::ToolTipText(p.H("Edit1")), "ID3v2: Real Title");
+    EXPECT_EQ(Win32::ToolTipText(p.H("Edit2")), "");
+    // Tab from the Year reaches the button.
+    SetFocus(p.H("MaskEdit1"));
+    p.Press(p.H("MaskEdit1"), VK_TAB);
+    EXPECT_EQ(GetFocus(), p.H("Button12"));
+    p.Click("Button12");
+    EXPECT_EQ(p.Text("Edit1"), "Real Title");
+    EXPECT_TRUE(p.main->Form().TagChanged);
+    p.Click("Button2");
+    EXPECT_EQ(TagField(p.music + "c.mp3", 3), "Real Title");
+    EXPECT_EQ(p.Status(2), "ID3v2 matches");
+    EXPECT_EQ(Win32::ToolTipText(p.H("Edit1")), "");
+}
+
+TEST_F(Win32Window, BatchFillFromId3v2WithTheProgressWindow) {
+    TWinProgram p;
+    const auto a = Id3v2Mp3(p, "a.mp3", "Real Title", "Old Title");
+    const auto b = p.Mp3("b.mp3", "Night");
+    const Bytes bBefore = TestUtil::ReadFile(b);
+    p.Start({a});
+    p.Check("a.mp3");
+    p.Check("b.mp3");
+    EXPECT_TRUE(p.Enabled("Button12"));
+    p.dialogs.answers = {true};
+    p.Click("Button12");
+    EXPECT_EQ(p.dialogs.Shown("confirm: Fill the ID3v1 tags of the checked files from their ID3v2 tags?").size(), 1u);
+    EXPECT_EQ(p.dialogs.Shown("progress: Filling tags from ID3v2... 2").size(), 1u);
+    EXPECT_EQ(TagField(a, 3), "Real Title");
+    EXPECT_EQ(TestUtil::ReadFile(b), bBefore);
+    EXPECT_EQ(p.dialogs.Shown("inform: 1 file(s) without a readable ID3v2 tag were left as they are.").size(), 1u);
+    EXPECT_EQ(p.main->Form().CheckedCount, 0);
 }
 
 TEST_F(Win32Window, CheckBoxOfAnotherEntryMovesTheSelectionFirst) {

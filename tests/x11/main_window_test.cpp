@@ -12,6 +12,9 @@
 #include <functional>
 #include <memory>
 
+#include <QToolTip>
+
+#include "id3v2_fixture.h"
 #include "main_fixture.h"
 #include "services/RegTools.h"
 
@@ -35,6 +38,10 @@ public:
     bool Warn(const std::string& text) override {
         log << "warn: " + QString::fromStdString(text);
         return TDesktopDialogs::Warn(text);
+    }
+    void Inform(const std::string& text) override {
+        log << "inform: " + QString::fromStdString(text);
+        TDesktopDialogs::Inform(text);
     }
     void ShowError(const std::string& text) override {
         log << "error: " + QString::fromStdString(text);
@@ -210,6 +217,8 @@ private slots:
     void checkBoxOfAnotherEntrySelectsItFirst();
     void boxesStepFromTheShownValueAndTheWheelNeedsTheFocus();
     void windowManagerOffersNoMaximise();
+    void id3v2PanelStatesAndToolTip();
+    void id3v2BatchFillByItsAccessKey();
 };
 
 void MainX11Test::initTestCase() {
@@ -410,6 +419,71 @@ void MainX11Test::windowManagerOffersNoMaximise() {
              qPrintable(motif));
     QVERIFY2(!(decorations & kDecorMaximize) && (decorations & kDecorMinimize) && (decorations & kDecorMenu),
              qPrintable(motif));
+}
+
+// Each state of the ID3v2 panel as the user steps through the files, and a field's tool tip
+// under the pointer.
+void MainX11Test::id3v2PanelStatesAndToolTip() {
+    TSandbox sandbox;
+    const QString a = sandbox.Mp3("a none.mp3", &kFirst);
+    Id3v2File(sandbox, "b unreadable.mp3", UnreadableId3v2());
+    Id3v2File(sandbox, "c from.mp3", Id3v2("Real Title", "Real Artist"));
+    Id3v2File(sandbox, "d matches.mp3", Id3v2("Real Title", "Real Artist"), &kId3v2Same);
+    Id3v2File(sandbox, "e differs.mp3", Id3v2("Real Title", "Real Artist"), &kId3v2Other);
+    TXStarted s{{Bytes(a)}};
+    s.Show();
+    const struct {
+        const char* file;
+        const char* panel;
+        const char* shot;
+    } states[] = {{"a none.mp3", "", "id3v2-none"},
+                  {"b unreadable.mp3", "ID3v2 unreadable", "id3v2-unreadable"},
+                  {"c from.mp3", "from ID3v2", "id3v2-from"},
+                  {"d matches.mp3", "ID3v2 matches", "id3v2-matches"},
+                  {"e differs.mp3", "ID3v2 differs", "id3v2-differs"}};
+    for (const auto& state : states) {
+        if (state.file != QString("a none.mp3")) {
+            // Leaving a file whose fields came from its name or its ID3v2 tag asks: No.
+            const bool asks = state.file == QString("c from.mp3") || state.file == QString("d matches.mp3");
+            QString question;
+            if (asks) {
+                AnswerNextBox("n", &question);
+            }
+            s.ClickEntry(state.file);
+            QTRY_COMPARE_WITH_TIMEOUT(s.w().StatusText(1), QString(state.file), kTimeout);
+            QCOMPARE(question, asks ? QString("ID3-Tag changed! Save?") : QString());
+        }
+        QCOMPARE(s.w().StatusText(2), QString(state.panel));
+        Screenshot(state.shot);
+    }
+    // The pointer rests on the title: its tip names the tag's title.
+    const QPoint global = s.w().Edit1->mapToGlobal(s.w().Edit1->rect().center());
+    Xdotool({"mousemove", QString::number(global.x() + 1), QString::number(global.y() + 1)});
+    Xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kTimeout);
+    QCOMPARE(QToolTip::text(), QString("ID3v2: Real Title"));
+    Screenshot("id3v2-tool-tip");
+}
+
+// Alt+V presses "ID3&v2"; the question and the closing count are the desktop's own boxes.
+void MainX11Test::id3v2BatchFillByItsAccessKey() {
+    TSandbox sandbox;
+    const QString a = Id3v2File(sandbox, "a.mp3", Id3v2("Real Title", "Real Artist"), &kId3v2Other);
+    const QString b = sandbox.Mp3("b.mp3", &kSecond);
+    const QByteArray bBefore = ReadBytes(b);
+    TXStarted s{{Bytes(a)}};
+    s.Show();
+    Click(s.w().Button8);  // Select: both checked
+    QTRY_COMPARE_WITH_TIMEOUT(s.w().CheckedCount, 2, kTimeout);
+    QStringList seen;
+    AnswerBoxes({"Return", "Return"}, &seen);  // Yes, then OK
+    Key("alt+v");
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, kTimeout);
+    QCOMPARE(seen[0], QString("Fill the ID3v1 tags of the checked files from their ID3v2 tags?"));
+    QCOMPARE(seen[1], QString("1 file(s) without a readable ID3v2 tag were left as they are."));
+    QTRY_COMPARE_WITH_TIMEOUT(s.w().CheckedCount, 0, kTimeout);
+    QCOMPARE(TagOf(a), Tag(kId3v2Same));
+    QCOMPARE(ReadBytes(b), bBefore);
 }
 
 MAIN_TEST_MAIN(MainX11Test)

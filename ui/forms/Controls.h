@@ -31,6 +31,21 @@ public:
     virtual bool Enabled() const = 0;
     virtual void SetEnabled(bool enabled) = 0;
     virtual void SetFocus() = 0;
+    // The tool tip shown while the mouse rests on the control; empty: none.
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& text) {
+        if (text != hint_) {
+            hint_ = text;
+            ShowHint(text);
+        }
+    }
+
+protected:
+    // The toolkit puts text into its tool tip.
+    virtual void ShowHint(const std::string& /*text*/) {}
+
+private:
+    std::string hint_;
 };
 
 // A label or a picture's caption: text only, no events.
@@ -125,8 +140,10 @@ public:
     std::function<void(int row)> OnClickCheckOther;
 };
 
+// Panel 0 the folder's count, panel 1 the file name, panel 2 the state of the file's ID3v2 tag.
 class TStatusBar : public TControl {
 public:
+    static constexpr int kPanels = 3;
     virtual std::string PanelText(int panel) const = 0;
     virtual void SetPanelText(int panel, const std::string& text) = 0;
 };

@@ -27,6 +27,8 @@ public:
     virtual bool Confirm(const std::string& text) = 0;
     // Yes/No box with the warning icon; Yes is the default, any other way out is No.
     virtual bool Warn(const std::string& text) = 0;
+    // A message box: caption "Tagvane", information icon, OK.
+    virtual void Inform(const std::string& text) = 0;
     // The standard error box: caption "Tagvane", error icon, OK.
     virtual void ShowError(const std::string& text) = 0;
     // The file-open dialog with one filter ("MP3-Files|*.mp3"); the chosen file (its path as

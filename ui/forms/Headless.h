@@ -254,11 +254,12 @@ private:
 
 class TStatusBar : public TControlOf<Forms::TStatusBar> {
 public:
-    std::string PanelText(int panel) const override { return panels_[panel == 0 ? 0 : 1]; }
-    void SetPanelText(int panel, const std::string& text) override { panels_[panel == 0 ? 0 : 1] = text; }
+    std::string PanelText(int panel) const override { return panels_[Part(panel)]; }
+    void SetPanelText(int panel, const std::string& text) override { panels_[Part(panel)] = text; }
 
 private:
-    std::string panels_[2];
+    static int Part(int panel) { return panel < 0 ? 0 : panel >= kPanels ? kPanels - 1 : panel; }
+    std::string panels_[kPanels];
 };
 
 }  // namespace Forms::Headless

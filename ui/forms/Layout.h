@@ -33,7 +33,7 @@ enum class TKind {
     FlatButton,  // a button of flat look
     CheckBox,
     CheckList,   // the file list: a check box per entry
-    StatusBar,   // two panels, the first of kStatusPanel0Width
+    StatusBar,   // three panels: the first of kStatusPanel0Width, the last of kStatusPanel2Width
     Picture,     // caption: the picture's name ("banner", "logo")
     Panel,       // a flat-look frame; its rows are placed inside it
     Text,        // a line of the About panel, centred
@@ -113,6 +113,10 @@ struct TWindowDescription {
 struct TForm4Controls {};
 
 inline constexpr int kStatusPanel0Width = 120;
+inline constexpr int kStatusPanel2Width = 120;
+
+// The tool tip of the main window's "ID3&v2" button.
+inline constexpr const char* kFromId3v2Hint = "Fill the fields from the file's ID3v2 tag";
 
 const TWindowDescription<TForm1Controls>& Form1Description();
 const TWindowDescription<TForm3Controls>& Form3Description();

@@ -10,6 +10,7 @@
 #include "services/TagCodePage.h"
 #include "ui/forms/Desktop.h"
 #include "ui/forms/Guard.h"
+#include "ui/forms/Layout.h"
 #include "ui/forms/Settings.h"
 #include "ui/forms/Texts.h"
 #include "ui/forms/frmOptions.h"
@@ -27,6 +28,12 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
     });
 }
 
+// The seven boxes under the field names of DifferingFields.
+std::vector<std::pair<std::string_view, TEdit*>> FieldBoxes(const TForm1Controls& c) {
+    return {{"Title", c.Edit1},   {"Artist", c.Edit2},    {"Album", c.Edit3},    {"Year", c.MaskEdit1},
+            {"Comment", c.Edit5}, {"Genre", c.ComboBox1}, {"Track", c.ComboBox2}};
+}
+
 }  // namespace
 
 TForm1::TForm1(IDialogs& dialogs, const ISystem& system, std::vector<std::string> args)
@@ -37,9 +44,10 @@ void TForm1::Attach(const TForm1Controls& controls, TForm1Host host) {
     static_cast<TForm1Controls&>(*this) = controls;
     host_ = std::move(host);
     // The start state: nothing to save, remove or step to before a file is shown.
-    for (TButton* button : {Button2, Button3, Button5, Button6}) {
+    for (TButton* button : {Button2, Button3, Button5, Button6, Button12}) {
         button->SetEnabled(false);
     }
+    Button12->SetHint(kFromId3v2Hint);
     Connect();
     RunGuarded(dialogs_, [this] { FormCreate(); });
 }
@@ -63,6 +71,7 @@ void TForm1::Connect() {
     on(ComboBox1->OnChange, &TForm1::ComboBox1Change);
     on(ComboBox2->OnChange, &TForm1::ComboBox2Change);
     on(Button10->OnClick, &TForm1::Button10Click);
+    on(Button12->OnClick, &TForm1::Button12Click);
     on(Button3->OnClick, &TForm1::Button3Click);
     on(Button2->OnClick, &TForm1::Button2Click);
     on(CheckListBox1->OnClick, &TForm1::CheckListBox1Click);
@@ -235,6 +244,12 @@ void TForm1::ClearDisplay() {
     ComboBox2->SetText(std::string());
     ComboBox1->SetText(std::string());
     TagChanged = false;
+    for (const auto& [name, box] : FieldBoxes(*this)) {
+        box->SetHint(std::string());
+    }
+    SetStatus(2, std::string());
+    // Batch mode fills the checked files; one file needs a readable ID3v2 tag, shown below.
+    Button12->SetEnabled(CheckedCount >= 2);
 }
 
 void TForm1::SetCodePage(const Text::TCodePage& page) {
@@ -258,29 +273,47 @@ void TForm1::LoadCurrentFile() {
     Button2->SetEnabled(writable);
     Button3->SetEnabled(writable);
     MP3Tools::TTagData tag;
-    MP3Tools::ReadTag(tag, CurrentFile);
+    id3v2_ = {};
+    filledFromId3v2_ = false;
+    if (!MP3Tools::ReadTagsIfFile(tag, id3v2_, CurrentFile)) {
+        MP3Tools::ReadTag(tag, CurrentFile);  // a missing file, as before both tags were read
+    }
     if (tag.Present) {
-        shownBytes_ = tag;
-        Edit1->SetText(TagText(tag.Title, CodePage()));
-        Edit2->SetText(TagText(tag.Artist, CodePage()));
-        Edit3->SetText(TagText(tag.Album, CodePage()));
-        MaskEdit1->SetText(TagText(tag.Year, CodePage()));
-        Edit5->SetText(TagText(tag.Comment, CodePage()));
-        ComboBox2->SetText(TagText(tag.Track, CodePage()));
-        ComboBox1->SetText(TagText(tag.Genre, CodePage()));
+        ShowTagFields(tag);
         TagChanged = false;
+    } else if (id3v2_.State == MP3Tools::TId3v2State::Readable) {
+        // No ID3v1 block: the ID3v2 tag's values, to be saved as the new block; the file
+        // name gives only what that tag leaves empty.
+        const MP3Tools::TTagData values = MP3Tools::Id3v2AsId3v1(id3v2_, CodePage());
+        ShowTagFields(values);
+        ShowFileNameFields(values.Title.empty(), values.Artist.empty());
+        filledFromId3v2_ = true;
+        TagChanged = true;
     } else {
         ShowFileNameFields();
     }
     loaded_ = FieldsAsTag();
     ShowMpegInfo();
     SetStatus(1, ShownText(PathText(FilePart(CurrentFile))));
+    ShowId3v2State(tag);
+}
+
+// The fields from a tag's bytes, which an unchanged field gives back as they are.
+void TForm1::ShowTagFields(const MP3Tools::TTagData& tag) {
+    shownBytes_ = tag;
+    Edit1->SetText(TagText(tag.Title, CodePage()));
+    Edit2->SetText(TagText(tag.Artist, CodePage()));
+    Edit3->SetText(TagText(tag.Album, CodePage()));
+    MaskEdit1->SetText(TagText(tag.Year, CodePage()));
+    Edit5->SetText(TagText(tag.Comment, CodePage()));
+    ComboBox2->SetText(TagText(tag.Track, CodePage()));
+    ComboBox1->SetText(TagText(tag.Genre, CodePage()));
 }
 
 // A file without a tag: "Song - Artist.mp3" gives Song and Artist, any other name the Song.
 // A name that is not UTF-8 is split as bytes of the tag code page, so its bytes reach the
 // tag unchanged.
-void TForm1::ShowFileNameFields() {
+void TForm1::ShowFileNameFields(bool song, bool artist) {
     const std::string name = DirTools::StripExtension(FilePart(CurrentFile));
     const bool bytes = !Text::IsUtf8(name);
     auto show = [&](TEdit* edit, auto& shown, const std::string& part) {
@@ -291,9 +324,13 @@ void TForm1::ShowFileNameFields() {
     };
     const auto split = name.find(" - ");
     if (split != std::string::npos) {
-        show(Edit1, shownBytes_.Title, name.substr(0, split));
-        show(Edit2, shownBytes_.Artist, name.substr(split + 3));
-    } else {
+        if (song) {
+            show(Edit1, shownBytes_.Title, name.substr(0, split));
+        }
+        if (artist) {
+            show(Edit2, shownBytes_.Artist, name.substr(split + 3));
+        }
+    } else if (song) {
         show(Edit1, shownBytes_.Title, name);
     }
 }
@@ -320,6 +357,138 @@ void TForm1::ShowMpegInfo() {
     }
     if (info.Wave && info.VBR) {
         Label28->SetCaption("WavMP3, VBR");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The ID3v2 tag beside the ID3v1 block
+
+namespace {
+
+bool Names(const std::vector<std::string_view>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A text of the tag as the windows show it.
+std::string Id3v2Shown(const MP3Tools::TId3v2Text& text, const Text::TCodePage& page) {
+    return ShownText(text.Unicode ? text.Text : TagText(text.Text, page));
+}
+
+// The tool tip of a field that differs from the ID3v2 tag or was cut from it: the whole
+// text of the tag; empty for a field that is neither.
+std::string Id3v2Hint(const MP3Tools::TId3v2Tag& tag, std::string_view field, bool differs,
+                      const Text::TCodePage& page) {
+    const MP3Tools::TId3v2Text* text = field == "Title"     ? &tag.Title
+                                       : field == "Artist"  ? &tag.Artist
+                                       : field == "Album"   ? &tag.Album
+                                       : field == "Comment" ? &tag.Comment
+                                                            : nullptr;
+    std::string cut;
+    std::string whole;
+    if (text != nullptr) {
+        // A block with a track keeps 28 bytes for the comment.
+        const std::size_t width = field == "Comment" && tag.Track != 0 ? 28 : 30;
+        if (MP3Tools::Id3v2TextAsId3v1(*text, page).size() > width) {
+            cut = " (cut to " + std::to_string(width) + ")";
+        }
+        whole = Id3v2Shown(*text, page);
+    } else {
+        const MP3Tools::TTagData values = MP3Tools::Id3v2AsId3v1(tag, page);
+        whole = field == "Year"        ? TagText(values.Year, page)
+                : field == "Genre"     ? TagText(values.Genre, page)
+                : values.Track.empty() ? std::string("-")
+                                       : TagText(values.Track, page);
+    }
+    if (!differs && cut.empty()) {
+        return std::string();
+    }
+    return "ID3v2: " + whole + cut;
+}
+
+// The fields that differ; a stored track that is no number differs from every track.
+std::vector<std::string_view> Differing(MP3Tools::TTagData shown, const MP3Tools::TTagData& values) {
+    try {
+        return MP3Tools::DifferingFields(shown, values);
+    } catch (const MP3Tools::EConvertError&) {
+        shown.Track = values.Track;
+        std::vector<std::string_view> fields = MP3Tools::DifferingFields(shown, values);
+        fields.push_back("Track");
+        return fields;
+    }
+}
+
+// Copies the field of that name from one tag to another; the copied bytes.
+const std::string& CopyField(MP3Tools::TTagData& to, const MP3Tools::TTagData& from, std::string_view field) {
+    if (field == "Title") {
+        return (to.Title = from.Title).str();
+    }
+    if (field == "Artist") {
+        return (to.Artist = from.Artist).str();
+    }
+    if (field == "Album") {
+        return (to.Album = from.Album).str();
+    }
+    if (field == "Year") {
+        return (to.Year = from.Year).str();
+    }
+    if (field == "Comment") {
+        return (to.Comment = from.Comment).str();
+    }
+    if (field == "Genre") {
+        return (to.Genre = from.Genre).str();
+    }
+    return (to.Track = from.Track).str();
+}
+
+}  // namespace
+
+void TForm1::ShowId3v2State(const MP3Tools::TTagData& stored) {
+    using MP3Tools::TId3v2State;
+    Button12->SetEnabled(CheckedCount >= 2 || id3v2_.State == TId3v2State::Readable);
+    if (id3v2_.State == TId3v2State::None) {
+        SetStatus(2, std::string());
+        return;
+    }
+    if (id3v2_.State == TId3v2State::Unreadable) {
+        SetStatus(2, "ID3v2 unreadable");
+        return;
+    }
+    const MP3Tools::TTagData values = MP3Tools::Id3v2AsId3v1(id3v2_, CodePage());
+    // Filled from the tag, no field differs from it; only a cut one gets its tool tip.
+    const std::vector<std::string_view> differing = stored.Present ? Differing(stored, values)
+                                                                   : std::vector<std::string_view>();
+    for (const auto& [name, box] : FieldBoxes(*this)) {
+        box->SetHint(Id3v2Hint(id3v2_, name, Names(differing, name), CodePage()));
+    }
+    SetStatus(2, filledFromId3v2_ ? "from ID3v2" : differing.empty() ? "ID3v2 matches" : "ID3v2 differs");
+}
+
+void TForm1::RefreshId3v2State() {
+    MP3Tools::TTagData stored;
+    id3v2_ = {};
+    filledFromId3v2_ = false;
+    MP3Tools::ReadTagsIfFile(stored, id3v2_, CurrentFile);
+    ShowId3v2State(stored);
+}
+
+// Sets only the fields whose block value differs from the tag's, so an unchanged field
+// keeps its text and TagChanged turns true only when a text changed.
+void TForm1::Button12Click() {
+    if (CheckedCount >= 2) {
+        FillCheckedFromId3v2();
+        return;
+    }
+    if (id3v2_.State != MP3Tools::TId3v2State::Readable) {
+        return;
+    }
+    const MP3Tools::TTagData values = MP3Tools::Id3v2AsId3v1(id3v2_, CodePage());
+    const std::vector<std::string_view> differing = Differing(FieldsAsTag(), values);
+    for (const auto& [name, box] : FieldBoxes(*this)) {
+        if (Names(differing, name)) {
+            // The field gives back the tag's bytes while it shows them.
+            const std::string& bytes = CopyField(shownBytes_, values, name);
+            box->SetText(TagText(bytes, CodePage()));
+        }
     }
 }
 
@@ -364,6 +533,7 @@ void TForm1::SaveCurrentTag() {
     const MP3Tools::TTagData tag = FieldsTag();
     if (!UpdateId3v2()) {
         MP3Tools::WriteTag(tag, CurrentFile, true);
+        RefreshId3v2State();
         return;
     }
     // The fields changed since the file was shown go into its ID3v2 tag too.
@@ -376,6 +546,7 @@ void TForm1::SaveCurrentTag() {
         [&](const MP3Tools::TTagData&, const MP3Tools::TId3v2Tag&) -> std::optional<MP3Tools::TTagData> { return tag; },
         &carry);
     loaded_ = tag;
+    RefreshId3v2State();
     ShowId3v2Note(carry.Refused == MP3Tools::TId3v2Refusal::None
                       ? std::string()
                       : "ID3v2 not updated: " + std::string(MP3Tools::Id3v2RefusalReason(carry.Refused)));
@@ -388,10 +559,8 @@ bool TForm1::UpdateId3v2() const {
 }
 
 void TForm1::ShowId3v2Note(const std::string& note) {
-    if (note.empty() && !id3v2Note_.empty()) {
-        SetStatus(0, std::to_string(CheckListBox1->Count()) + " File(s) in folder");
-    } else if (!note.empty()) {
-        SetStatus(0, note);
+    if (!note.empty()) {
+        SetStatus(2, note);
     }
     id3v2Note_ = note;
 }
@@ -406,7 +575,7 @@ void TForm1::ConfirmChanges() {
             const std::string note = id3v2Note_;
             SetAllChecked(false);
             if (!note.empty()) {
-                ShowId3v2Note(note);  // after the count that unchecking shows
+                ShowId3v2Note(note);  // over the state that unchecking shows
             }
             TagChanged = false;
         }

@@ -7,14 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Id3v2.h"
 #include "analysis/MP3Tools.h"
 #include "text/Text.h"
 #include "ui/forms/Controls.h"
 #include "ui/forms/frmOptions.h"
-
-namespace MP3Tools {
-struct TTagData;
-}
 
 namespace Forms {
 
@@ -57,6 +54,7 @@ struct TForm1Controls {
     TButton* Button11 = nullptr;       // "&Options"
     TButton* Button9 = nullptr;        // "&Exit"
     TStatusBar* StatusBar1 = nullptr;
+    TButton* Button12 = nullptr;       // "ID3&v2"
 };
 
 // What the main window needs of its toolkit besides the controls.
@@ -129,6 +127,9 @@ public:
     void Button3Click();
     void Button10Click();
     void Button7Click();
+    // "ID3&v2": the shown file's fields from its ID3v2 tag; in batch mode, the checked files'
+    // ID3v1 tags from their own ID3v2 tags.
+    void Button12Click();
     void CheckListBox1DblClick();
     void Button9Click();
     void FormCloseQuery();
@@ -144,6 +145,7 @@ public:
     void SetAllChecked(bool value);
     void Button8Click();
     void SaveTagToChecked();
+    void FillCheckedFromId3v2();
 
     // Shell verb.
     void EnableShellExtension();
@@ -151,8 +153,15 @@ public:
 
 private:
     void Connect();
-    void ShowFileNameFields();
+    // The split of the file name fills Song and Artist, each only where asked.
+    void ShowFileNameFields(bool song = true, bool artist = true);
+    void ShowTagFields(const MP3Tools::TTagData& tag);
     void ShowMpegInfo();
+    // The third status panel, the fields' tool tips and the "ID3&v2" button, for the shown
+    // file's ID3v1 block as stored (after a load or a save).
+    void ShowId3v2State(const MP3Tools::TTagData& stored);
+    // Reads both tags of the shown file again and shows the state of its ID3v2 tag.
+    void RefreshId3v2State();
     MP3Tools::TTagData FieldsTag();
     void SetStatus(int panel, const std::string& text);
     void SetUpEnabled();
@@ -163,7 +172,8 @@ private:
     bool UpdateId3v2() const;
     // The fields as the tag stores them.
     MP3Tools::TTagData FieldsAsTag() const;
-    // "ID3v2 not updated: ..." in the status bar's first panel; empty puts the file count back.
+    // "ID3v2 not updated: ..." in the ID3v2 panel, over the shown file's state (set before);
+    // empty leaves that state.
     void ShowId3v2Note(const std::string& note);
     // The entries as (text, the file system's bytes), sorted in the user's order.
     using TEntries = std::vector<std::pair<std::string, std::string>>;
@@ -187,6 +197,9 @@ private:
     std::string id3v2Note_;      // what the status bar says of the last save's ID3v2 tags
     bool shown_ = false;
     bool activated_ = false;
+    // The shown file's ID3v2 tag, and whether its fields were filled from it (no ID3v1 block).
+    MP3Tools::TId3v2Tag id3v2_;
+    bool filledFromId3v2_ = false;
 };
 
 }  // namespace Forms

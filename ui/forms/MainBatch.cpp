@@ -84,25 +84,16 @@ void TForm1::SaveTagToChecked() {
     if (!YearHasDigit(MaskEdit1->Text())) {
         filled.Year = std::string();  // an empty year keeps each file's own
     }
-    // One open per file: its tag is read and the template written under one writers' lock.
-    // A file that is gone or cannot be made writable is passed over without a message.
-    if (!UpdateId3v2()) {
-        ForEachChecked("Saving tags...", [&](const std::string& path) {
-            MP3Tools::UpdateTag(path, true, [&](const MP3Tools::TTagData& existing) {
-                return MP3Tools::ApplyTemplate(existing, filled);
-            });
-        });
-        ClearDisplay();
-        return;
-    }
-    // The filled fields go into each file's ID3v2 tag too; a file without a block keeps its
-    // ID3v2 values in the empty fields, so that they are not taken as emptied.
+    // One open per file: its tags are read and the template written under one writers' lock.
+    // A file that is gone or cannot be made writable is passed over without a message. A file
+    // without an ID3v1 block keeps its ID3v2 values in the fields the template leaves empty
+    // (so that, with the ID3v2 update on, they are not taken as emptied).
     int refused = 0;
     std::string reason;
     id3v2Note_.clear();
     ForEachChecked("Saving tags...", [&](const std::string& path) {
         MP3Tools::TId3v2Carry carry;
-        carry.Update = true;
+        carry.Update = UpdateId3v2();
         carry.Page = &CodePage();
         MP3Tools::UpdateTagBesideId3v2(
             path, true,
@@ -122,6 +113,40 @@ void TForm1::SaveTagToChecked() {
         id3v2Note_ = "ID3v2 not updated: " + reason;
     } else if (refused > 1) {
         id3v2Note_ = "ID3v2 not updated in " + std::to_string(refused) + " files: " + reason + ", ...";
+    }
+}
+
+void TForm1::FillCheckedFromId3v2() {
+    if (!dialogs_.Confirm("Fill the ID3v1 tags of the checked files from their ID3v2 tags?")) {
+        return;
+    }
+    int withoutId3v2 = 0;
+    ForEachChecked("Filling tags from ID3v2...", [&](const std::string& path) {
+        // A file without a readable ID3v2 tag is left as it is, its read-only attribute too;
+        // a file that is gone is passed over, as the batch save does.
+        MP3Tools::TTagData stored;
+        MP3Tools::TId3v2Tag id3v2;
+        if (!MP3Tools::ReadTagsIfFile(stored, id3v2, path)) {
+            return;
+        }
+        if (id3v2.State != MP3Tools::TId3v2State::Readable) {
+            ++withoutId3v2;
+            return;
+        }
+        const auto fromOwnTag = [&](const MP3Tools::TTagData&,
+                                    const MP3Tools::TId3v2Tag& tag) -> std::optional<MP3Tools::TTagData> {
+            if (tag.State != MP3Tools::TId3v2State::Readable) {
+                ++withoutId3v2;  // changed since the look above
+                return std::nullopt;
+            }
+            return MP3Tools::Id3v2AsId3v1(tag, CodePage());
+        };
+        MP3Tools::UpdateTagBesideId3v2(path, true, fromOwnTag);
+    });
+    SetAllChecked(false);
+    if (withoutId3v2 > 0) {
+        dialogs_.Inform(std::to_string(withoutId3v2) +
+                        " file(s) without a readable ID3v2 tag were left as they are.");
     }
 }
 

@@ -224,10 +224,15 @@ QWidget* MakeWidget(const Forms::TPlace& row, QWidget* parent) {
             panel0->setFixedWidth(Forms::kStatusPanel0Width);
             auto* panel1 = new QLabel(bar);
             panel1->setObjectName("StatusPanel1");
-            panel0->setTextFormat(Qt::PlainText);
-            panel1->setTextFormat(Qt::PlainText);
+            auto* panel2 = new QLabel(bar);
+            panel2->setObjectName("StatusPanel2");
+            panel2->setFixedWidth(Forms::kStatusPanel2Width);
+            for (QLabel* panel : {panel0, panel1, panel2}) {
+                panel->setTextFormat(Qt::PlainText);
+            }
             bar->addWidget(panel0);
             bar->addWidget(panel1, 1);
+            bar->addWidget(panel2);
             return bar;
         }
         case K::Picture: {
@@ -272,7 +277,8 @@ std::unique_ptr<Forms::TControl> Wrap(const Forms::TPlace& row, QWidget* widget)
             return std::make_unique<QtControls::TCheckList>(static_cast<TCheckListBox*>(widget));
         case K::StatusBar:
             return std::make_unique<QtControls::TStatusBar>(widget, widget->findChild<QLabel*>("StatusPanel0"),
-                                                            widget->findChild<QLabel*>("StatusPanel1"));
+                                                            widget->findChild<QLabel*>("StatusPanel1"),
+                                                            widget->findChild<QLabel*>("StatusPanel2"));
         default:
             throw std::logic_error("no control for " + row.name);
     }

@@ -133,6 +133,8 @@ void TForm1::TakeControls() {
     Take(this, StatusBar1, "StatusBar1");
     Take(this, panel0_, "StatusPanel0");
     Take(this, panel1_, "StatusPanel1");
+    Take(this, panel2_, "StatusPanel2");
+    Take(this, Button12, "Button12");
     Button2->setEnabled(false);
     Button3->setEnabled(false);
     Button5->setEnabled(false);
@@ -216,7 +218,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 QString TForm1::StatusText(int panel) const {
-    return panel == 0 ? panel0_->text() : panel1_->text();
+    return panel == 0 ? panel0_->text() : panel == 1 ? panel1_->text() : panel2_->text();
 }
 
 }  // namespace QtUi

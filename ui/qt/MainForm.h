@@ -39,7 +39,7 @@ public:
     Forms::TOptionsHost OptionsHost() { return logic_.OptionsHost(); }
     // The folder the file-open dialog starts in.
     const std::string& OpenDialogFolder() const { return logic_.OpenDialogFolder(); }
-    // The text of status panel 0 or 1.
+    // The text of status panel 0, 1 or 2.
     QString StatusText(int panel) const;
     // The form logic behind the window (its handlers and routines).
     Forms::TForm1& Logic() { return logic_; }
@@ -66,6 +66,7 @@ public:
     QLineEdit* Edit1 = nullptr;         // Song
     QLineEdit* Edit2 = nullptr;         // Artist
     QPushButton* Button10 = nullptr;    // "Flip"
+    QPushButton* Button12 = nullptr;    // "ID3&v2"
     QLineEdit* Edit3 = nullptr;         // Album
     TYearEdit* MaskEdit1 = nullptr;     // Year
     QComboBox* ComboBox2 = nullptr;     // Track
@@ -110,6 +111,7 @@ private:
     TForm4* form4_ = nullptr;
     QLabel* panel0_ = nullptr;
     QLabel* panel1_ = nullptr;
+    QLabel* panel2_ = nullptr;
     // The controls as the form logic sees them.
     std::vector<std::unique_ptr<Forms::TControl>> controls_;
     bool shown_ = false;

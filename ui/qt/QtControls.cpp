@@ -87,6 +87,10 @@ template <typename Base, typename Widget>
 void TWidgetOf<Base, Widget>::SetFocus() {
     widget_->setFocus(Qt::OtherFocusReason);
 }
+template <typename Base, typename Widget>
+void TWidgetOf<Base, Widget>::ShowHint(const std::string& text) {
+    widget_->setToolTip(Q(text));
+}
 
 // ---------------------------------------------------------------------------
 
@@ -279,14 +283,14 @@ void TCheckList::SetChecked(int index, bool checked) {
     widget_->item(index)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
-TStatusBar::TStatusBar(QWidget* bar, QLabel* panel0, QLabel* panel1)
-    : TWidgetOf(bar), panels_{panel0, panel1} {}
+TStatusBar::TStatusBar(QWidget* bar, QLabel* panel0, QLabel* panel1, QLabel* panel2)
+    : TWidgetOf(bar), panels_{panel0, panel1, panel2} {}
 
-std::string TStatusBar::PanelText(int panel) const { return S(panels_[panel == 0 ? 0 : 1]->text()); }
+QLabel* TStatusBar::Panel(int panel) const { return panels_[std::clamp(panel, 0, kPanels - 1)]; }
 
-void TStatusBar::SetPanelText(int panel, const std::string& text) {
-    panels_[panel == 0 ? 0 : 1]->setText(Q(text));
-}
+std::string TStatusBar::PanelText(int panel) const { return S(Panel(panel)->text()); }
+
+void TStatusBar::SetPanelText(int panel, const std::string& text) { Panel(panel)->setText(Q(text)); }
 
 // ---------------------------------------------------------------------------
 

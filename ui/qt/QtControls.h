@@ -43,6 +43,7 @@ public:
     Widget* widget() const { return widget_; }
 
 protected:
+    void ShowHint(const std::string& text) override;
     Widget* widget_;
     // The receiver of the widget's signals: they stop when this wrapper goes, even while the
     // widget itself lives on a little longer.
@@ -145,15 +146,16 @@ public:
     void SetChecked(int index, bool checked) override;
 };
 
-// Two panels made of labels.
+// Three panels made of labels.
 class TStatusBar : public TWidgetOf<Forms::TStatusBar, QWidget> {
 public:
-    TStatusBar(QWidget* bar, QLabel* panel0, QLabel* panel1);
+    TStatusBar(QWidget* bar, QLabel* panel0, QLabel* panel1, QLabel* panel2);
     std::string PanelText(int panel) const override;
     void SetPanelText(int panel, const std::string& text) override;
 
 private:
-    QLabel* panels_[2];
+    QLabel* Panel(int panel) const;
+    QLabel* panels_[kPanels];
 };
 
 class TSystem : public Forms::ISystem {

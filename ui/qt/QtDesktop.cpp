@@ -68,6 +68,11 @@ bool TDesktopDialogs::Warn(const std::string& text) {
     return AskYesNo(Owner(), QMessageBox::Warning, text);
 }
 
+void TDesktopDialogs::Inform(const std::string& text) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Tagvane"), Q(text), QMessageBox::Ok, Owner());
+    box.exec();
+}
+
 void TDesktopDialogs::ShowError(const std::string& text) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Tagvane"), Q(text), QMessageBox::Ok, Owner());
     box.exec();

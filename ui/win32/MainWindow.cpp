@@ -48,8 +48,11 @@ void TMainWindow::SetDialogs(TOptionsWindow* options, TAboutWindow* about) {
 }
 
 void TMainWindow::PlaceParts() {
-    const int parts[2] = {Scale(Forms::kStatusPanel0Width), -1};
-    SendMessageW(Find("StatusBar1"), SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+    // The file name's panel takes what the first and the last leave.
+    RECT bar{};
+    GetClientRect(Find("StatusBar1"), &bar);
+    const int parts[3] = {Scale(Forms::kStatusPanel0Width), bar.right - Scale(Forms::kStatusPanel2Width), -1};
+    SendMessageW(Find("StatusBar1"), SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
     const int scrollBar = GetSystemMetricsForDpi(SM_CXVSCROLL, Dpi());
     const int width = Forms::Form1Description().Row("CheckListBox1").rect.w;
     ListView_SetColumnWidth(Find("CheckListBox1"), 0, Scale(width) - scrollBar - Scale(4));

@@ -23,6 +23,32 @@ std::string WindowText(HWND hwnd) {
 
 namespace {
 
+constexpr wchar_t kToolTipProperty[] = L"TagvaneToolTip";
+
+// The tool tip window of a control's top-level window, made on first use.
+HWND ToolTipWindow(HWND control, bool make) {
+    const HWND root = GetAncestor(control, GA_ROOT);
+    auto tip = static_cast<HWND>(GetPropW(root, kToolTipProperty));
+    if (tip == nullptr && make) {
+        tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, root, nullptr, GetModuleHandleW(nullptr),
+                              nullptr);
+        SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 400);  // a long text wraps
+        SetPropW(root, kToolTipProperty, tip);
+    }
+    return tip;
+}
+
+TTTOOLINFOW ToolOf(HWND tool) {
+    TTTOOLINFOW info{};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = GetAncestor(tool, GA_ROOT);
+    info.uId = reinterpret_cast<UINT_PTR>(tool);
+    return info;
+}
+
 void Fire(const Forms::TNotify& event) {
     if (event) {
         event();
@@ -37,6 +63,42 @@ bool FocusStaysInWindow(HWND hwnd) {
 }
 
 }  // namespace
+
+// An editable combo box shows its tip over its edit part too, which takes the mouse there.
+void SetToolTip(HWND control, const std::string& text) {
+    const HWND tip = ToolTipWindow(control, !text.empty());
+    if (tip == nullptr) {
+        return;
+    }
+    std::wstring wide = Wide(text);
+    std::vector<HWND> tools{control};
+    COMBOBOXINFO combo{};
+    combo.cbSize = sizeof(combo);
+    if (GetComboBoxInfo(control, &combo) && combo.hwndItem != nullptr && combo.hwndItem != control) {
+        tools.push_back(combo.hwndItem);
+    }
+    for (HWND tool : tools) {
+        TTTOOLINFOW info = ToolOf(tool);
+        SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+        if (!wide.empty()) {
+            info.lpszText = wide.data();
+            SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+        }
+    }
+}
+
+std::string ToolTipText(HWND control) {
+    const HWND tip = ToolTipWindow(control, false);
+    if (tip == nullptr) {
+        return std::string();
+    }
+    std::wstring text(1024, L'\0');
+    TTTOOLINFOW info = ToolOf(control);
+    info.lpszText = text.data();
+    SendMessageW(tip, TTM_GETTEXTW, WPARAM(text.size()), reinterpret_cast<LPARAM>(&info));
+    text.resize(wcslen(text.c_str()));
+    return Utf8(text);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -440,7 +502,7 @@ void TCheckListBox::Command(WORD code) {
 // ---------------------------------------------------------------------------
 
 void TStatusBar::SetPanelText(int panel, const std::string& text) {
-    const int part = panel == 0 ? 0 : 1;
+    const int part = Part(panel);
     texts_[part] = text;
     SendMessageW(hwnd_, SB_SETTEXTW, WPARAM(part), LPARAM(Wide(text).c_str()));
 }

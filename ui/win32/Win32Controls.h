@@ -12,6 +12,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ std::wstring Wide(const std::string& text);
 std::string Utf8(const std::wstring& text);
 // The text of a window, as UTF-8.
 std::string WindowText(HWND hwnd);
+// Gives a control the tool tip text (empty: none), shown by its top-level window's tool tip
+// window; and the text it has.
+void SetToolTip(HWND control, const std::string& text);
+std::string ToolTipText(HWND control);
 
 // What every wrapped control has: its window and the notifications its parent passes on.
 class TNative {
@@ -53,6 +58,9 @@ public:
     bool Enabled() const override { return IsWindowEnabled(hwnd_) != FALSE; }
     void SetEnabled(bool enabled) override { EnableWindow(hwnd_, enabled ? TRUE : FALSE); }
     void SetFocus() override { ::SetFocus(hwnd_); }
+
+protected:
+    void ShowHint(const std::string& text) override { SetToolTip(hwnd_, text); }
 };
 
 class TLabel : public TNativeControl<Forms::TLabel> {
@@ -177,11 +185,12 @@ private:
 
 class TStatusBar : public TNativeControl<Forms::TStatusBar> {
 public:
-    std::string PanelText(int panel) const override { return texts_[panel == 0 ? 0 : 1]; }
+    std::string PanelText(int panel) const override { return texts_[Part(panel)]; }
     void SetPanelText(int panel, const std::string& text) override;
 
 private:
-    std::string texts_[2];
+    static int Part(int panel) { return std::clamp(panel, 0, kPanels - 1); }
+    std::string texts_[kPanels];
 };
 
 }  // namespace Win32

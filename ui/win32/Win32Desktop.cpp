@@ -103,6 +103,10 @@ bool TDesktopDialogs::Confirm(const std::string& text) { return AskYesNo(owner_(
 
 bool TDesktopDialogs::Warn(const std::string& text) { return AskYesNo(owner_(), text, MB_ICONWARNING); }
 
+void TDesktopDialogs::Inform(const std::string& text) {
+    MessageBoxW(owner_(), Wide(text).c_str(), kCaption, MB_OK | MB_ICONINFORMATION);
+}
+
 void TDesktopDialogs::ShowError(const std::string& text) {
     MessageBoxW(owner_(), Wide(text).c_str(), kCaption, MB_OK | MB_ICONERROR);
 }

@@ -18,6 +18,7 @@ public:
 
     bool Confirm(const std::string& text) override;
     bool Warn(const std::string& text) override;
+    void Inform(const std::string& text) override;
     void ShowError(const std::string& text) override;
     std::optional<std::string> OpenFile(const std::string& initialFolder, const std::string& filter) override;
     std::optional<std::string> BrowseFolder(const std::string& title) override;
