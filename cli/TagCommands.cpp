@@ -814,12 +814,13 @@ int ReportEachFile(const TCommandLine& line, TOutput& out, const TReportStyle& s
             ReportFailure(path, *outcome.failure);
             status = kExitFileFailed;
         }
-        const std::string state = outcome.failure  ? "skipped"
-                                  : !outcome.changed ? "unchanged"
-                                  : style.dryRun     ? std::string("would be ") + style.changedWord
-                                                     : style.changedWord;
-        const auto changes = outcome.failure ? std::vector<std::array<std::string, 3>>{}
-                                             : Changes(outcome.before, outcome.after, *style.page);
+        // A file that was changed and then failed (its times, its ID3v2 tag) counts as changed.
+        const std::string state = outcome.changed ? (style.dryRun ? std::string("would be ") + style.changedWord
+                                                                  : std::string(style.changedWord))
+                                  : outcome.failure ? "skipped"
+                                                    : "unchanged";
+        const auto changes = outcome.failure && !outcome.changed ? std::vector<std::array<std::string, 3>>{}
+                                                                 : Changes(outcome.before, outcome.after, *style.page);
         if (style.json) {
             nlohmann::ordered_json element{{"path", Text::PathText(path)}, {"result", state}};
             if (outcome.failure) {
@@ -850,7 +851,8 @@ int ReportEachFile(const TCommandLine& line, TOutput& out, const TReportStyle& s
             out.Add(state + ": " + path + "\n");
         }
     };
-    ForEachInOrder<TOutcome>(line.files, line.jobs, true, work, report);
+    // A preview changes nothing, so a file named twice need not wait for its other name.
+    ForEachInOrder<TOutcome>(line.files, line.jobs, !style.dryRun, work, report);
     if (style.json) {
         array.Close();
     }
@@ -867,11 +869,8 @@ TReportStyle StyleOf(const TCommandLine& line, const char* changedWord) {
     return style;
 }
 
-// Why the file may not be written now, if it may not; changes nothing.
+// Why the file, which is there, may not be written now, if it may not; changes nothing.
 std::optional<std::string> WriteRefusal(const std::string& path, bool clearReadOnly) {
-    if (!Platform::FileExists(path)) {
-        return OpenFailure(path);
-    }
     const bool writable = clearReadOnly ? MP3Tools::CanMakeWritable(path) : Platform::PathWritable(path);
     return writable ? std::nullopt : std::optional<std::string>(NotWritable(clearReadOnly));
 }
@@ -1100,12 +1099,15 @@ int RunWrite(const TCommandLine& given, TOutput& out) {
             return;
         }
         if (style.dryRun) {
+            TTagData existing;
+            TId3v2Tag id3v2;
+            if (!MP3Tools::ReadTagsIfFile(existing, id3v2, path)) {
+                outcome.failure = OpenFailure(path);
+                return;
+            }
             if ((outcome.failure = WriteRefusal(path, clearReadOnly))) {
                 return;
             }
-            TTagData existing;
-            TId3v2Tag id3v2;
-            MP3Tools::ReadTagsIfFile(existing, id3v2, path);
             std::optional<TTagData> ownValues = own(existing, id3v2);
             if (!ownValues) {
                 outcome.failure = noId3v2(id3v2.State);

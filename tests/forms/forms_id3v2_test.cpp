@@ -127,6 +127,6 @@ TEST(FormsId3v2, ARefusalIsShownAndTheBlockWritten) {
     p.c.Button2.Click();
     EXPECT_EQ(TitleOf(TagOf(a)), "New title");
     EXPECT_EQ(Head(a, tag.size()), tag);
-    EXPECT_EQ(p.c.StatusBar1.PanelText(0), "ID3v2 not updated: unsynchronised");
+    EXPECT_EQ(p.c.StatusBar1.PanelText(2), "ID3v2 not updated: unsynchronised");
     EXPECT_TRUE(p.dialogs.Shown("error:").empty());
 }

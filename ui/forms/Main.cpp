@@ -546,10 +546,10 @@ void TForm1::SaveCurrentTag() {
         [&](const MP3Tools::TTagData&, const MP3Tools::TId3v2Tag&) -> std::optional<MP3Tools::TTagData> { return tag; },
         &carry);
     loaded_ = tag;
+    RefreshId3v2State();
     ShowId3v2Note(carry.Refused == MP3Tools::TId3v2Refusal::None
                       ? std::string()
                       : "ID3v2 not updated: " + std::string(MP3Tools::Id3v2RefusalReason(carry.Refused)));
-    RefreshId3v2State();
 }
 
 bool TForm1::AutoSave() const { return form3_ != nullptr && form3_->CheckBox2->Checked(); }
@@ -559,10 +559,8 @@ bool TForm1::UpdateId3v2() const {
 }
 
 void TForm1::ShowId3v2Note(const std::string& note) {
-    if (note.empty() && !id3v2Note_.empty()) {
-        SetStatus(0, std::to_string(CheckListBox1->Count()) + " File(s) in folder");
-    } else if (!note.empty()) {
-        SetStatus(0, note);
+    if (!note.empty()) {
+        SetStatus(2, note);
     }
     id3v2Note_ = note;
 }
@@ -577,7 +575,7 @@ void TForm1::ConfirmChanges() {
             const std::string note = id3v2Note_;
             SetAllChecked(false);
             if (!note.empty()) {
-                ShowId3v2Note(note);  // after the count that unchecking shows
+                ShowId3v2Note(note);  // over the state that unchecking shows
             }
             TagChanged = false;
         }

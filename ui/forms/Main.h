@@ -172,7 +172,8 @@ private:
     bool UpdateId3v2() const;
     // The fields as the tag stores them.
     MP3Tools::TTagData FieldsAsTag() const;
-    // "ID3v2 not updated: ..." in the status bar's first panel; empty puts the file count back.
+    // "ID3v2 not updated: ..." in the ID3v2 panel, over the shown file's state (set before);
+    // empty leaves that state.
     void ShowId3v2Note(const std::string& note);
     // The entries as (text, the file system's bytes), sorted in the user's order.
     using TEntries = std::vector<std::pair<std::string, std::string>>;
