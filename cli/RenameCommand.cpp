@@ -15,6 +15,7 @@
 #include "cli/Output.h"
 #include "platform/File.h"
 #include "platform/FolderSearch.h"
+#include "platform/PathStyle.h"
 #include "services/TagCodePage.h"
 #include "text/Ascii.h"
 #include "text/Text.h"
@@ -25,15 +26,10 @@ using MP3Tools::TTagData;
 
 namespace {
 
-#ifdef _WIN32
-constexpr std::string_view kSeparators = "/\\";
-constexpr std::string_view kFolderEnds = "/\\:";
-constexpr char kSeparator = '\\';
-#else
-constexpr std::string_view kSeparators = "/";
-constexpr std::string_view kFolderEnds = "/";
-constexpr char kSeparator = '/';
-#endif
+// What separates folders in a pattern and in a path, and the separator a new name is written with.
+constexpr std::string_view kSeparators = Platform::kFolderSeparators;
+const std::string kFolderEnds = std::string(Platform::kPathSeparators) + "/";
+constexpr char kSeparator = Platform::kFolderSeparator;
 
 // The keys of a pattern, each with its field of the tag.
 struct TKey {
@@ -111,9 +107,9 @@ std::string PlaceOf(const std::string& path) {
     std::filesystem::path place = std::filesystem::absolute(std::filesystem::u8path(path), error).lexically_normal();
     const std::u8string text = place.generic_u8string();
     std::string key(text.begin(), text.end());
-#ifdef _WIN32
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-#endif
+    if (Platform::kNamesIgnoreCase) {
+        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+    }
     return key;
 }
 

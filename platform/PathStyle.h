@@ -7,9 +7,15 @@ namespace Platform {
 #ifdef _WIN32
 inline constexpr char kFolderSeparator = '\\';
 inline constexpr const char* kPathSeparators = "\\:";
+// Every character the system takes as a folder separator ("/" works on Windows too).
+inline constexpr const char* kFolderSeparators = "\\/";
+// The file systems compare names without regard to letter case.
+inline constexpr bool kNamesIgnoreCase = true;
 #else
 inline constexpr char kFolderSeparator = '/';
 inline constexpr const char* kPathSeparators = "/";
+inline constexpr const char* kFolderSeparators = "/";
+inline constexpr bool kNamesIgnoreCase = false;
 #endif
 
 }  // namespace Platform
