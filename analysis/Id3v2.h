@@ -159,6 +159,6 @@ struct TId3v2Carry {
 TUpdateResult UpdateTagBesideId3v2(
     const std::string& path, bool ClearReadOnly,
     const std::function<std::optional<TTagData>(const TTagData&, const TId3v2Tag&)>& edit,
-    TId3v2Carry* carry = nullptr, bool skipSame = false);
+    TId3v2Carry* carry = nullptr, bool skipSame = false, const TWriteWatch* watch = nullptr);
 
 }  // namespace MP3Tools

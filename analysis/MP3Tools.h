@@ -104,8 +104,16 @@ bool ReadTagIfFile(TTagData& tag, const std::string& path);
 // Writes tag over the file's block, or appends one. Returns silently when the file cannot
 // be made writable; raises EConvertError (file unchanged) for a Track that is no number.
 void WriteTag(TTagData tag, const std::string& path, bool ClearReadOnly);
+// Sees a write's file under its writers' lock: Before just before the first byte changes,
+// with the file (open, so more of it may be read), its size and its block (empty: none);
+// After once the write is done, with the size it left and its last 128 bytes (fewer in a
+// shorter file).
+struct TWriteWatch {
+    std::function<void(const Platform::TFile& file, std::int64_t size, std::string_view block)> Before;
+    std::function<void(std::int64_t size, std::string_view tail)> After;
+};
 // Cuts the block off; false when there is none or the file cannot be made writable.
-bool RemoveTag(const std::string& path, bool ClearReadOnly);
+bool RemoveTag(const std::string& path, bool ClearReadOnly, const TWriteWatch* watch = nullptr);
 // True when the file may be written now; clears the read-only attribute if allowed.
 // False for a missing file. Never raises.
 bool EnsureWritable(const std::string& path, bool ClearReadOnly);
@@ -125,7 +133,8 @@ enum class TUpdateResult { Written, NoFile, NotWritable, Kept, Unchanged };
 // With skipSame a block that would be written over a block of the same 128 bytes is not
 // written at all, so the file keeps its time.
 TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly,
-                        const std::function<TTagData(const TTagData&)>& edit, bool skipSame = false);
+                        const std::function<TTagData(const TTagData&)>& edit, bool skipSame = false,
+                        const TWriteWatch* watch = nullptr);
 // The record as a file holds it after WriteTag: texts cut to their widths, the comment to
 // 28 characters when a track is written, a genre that is no name of the table as none, Id
 // "TAG" and Present set. Raises EConvertError for a Track that is no number.

@@ -103,16 +103,32 @@ void OverwriteBlock(TFile& file, std::int64_t offset, const TTagBlock& block, co
     }
 }
 
+std::string_view BytesOf(const std::optional<TTagBlock>& block) {
+    return block ? std::string_view(reinterpret_cast<const char*>(block->data()), block->size()) : std::string_view();
+}
+
+// Tells watch, once, that the locked file is about to change.
+void WatchBefore(const TWriteWatch* watch, const TLockedFile& locked, bool& told) {
+    if (watch != nullptr && watch->Before && !told) {
+        told = true;
+        watch->Before(locked.file, locked.size, BytesOf(locked.block));
+    }
+}
+
 // Writes tag over the file's block, or appends it; a failed append leaves the file as it
 // was. A bad track raises before any write.
-void WriteBlock(TLockedFile& locked, const TTagData& tag) {
-    TTagBlock block = EncodeTagBlock(tag);
+void WriteBlock(TLockedFile& locked, const TTagData& tag, const TWriteWatch* watch = nullptr, bool told = false) {
+    const std::optional<TTagBlock> block = EncodeTagBlock(tag);
+    WatchBefore(watch, locked, told);
     if (locked.block) {
-        OverwriteBlock(locked.file, locked.size - kTagSize, block, *locked.block);
+        OverwriteBlock(locked.file, locked.size - kTagSize, *block, *locked.block);
     } else {
-        locked.file.AppendAt(locked.size, block.data(), block.size());
+        locked.file.AppendAt(locked.size, block->data(), block->size());
     }
     locked.file.Close();
+    if (watch != nullptr && watch->After) {
+        watch->After(locked.block ? locked.size : locked.size + kTagSize, BytesOf(block));
+    }
 }
 
 // The block of a file read without the writers' lock. Another writer may cut the file
@@ -172,7 +188,7 @@ void WriteTag(TTagData tag, const std::string& path, bool ClearReadOnly) {
     }
 }
 
-bool RemoveTag(const std::string& path, bool ClearReadOnly) {
+bool RemoveTag(const std::string& path, bool ClearReadOnly, const TWriteWatch* watch) {
     if (!TagPresent(path)) {
         return false;
     }
@@ -183,8 +199,19 @@ bool RemoveTag(const std::string& path, bool ClearReadOnly) {
     if (!locked || !locked->block) {
         return false;
     }
-    locked->file.Truncate(locked->size - kTagSize);
+    bool told = false;
+    WatchBefore(watch, *locked, told);
+    const std::int64_t size = locked->size - kTagSize;
+    std::string tail;
+    if (watch != nullptr && watch->After) {
+        tail.resize(static_cast<std::size_t>(std::min<std::int64_t>(size, kTagSize)));
+        locked->file.ReadExact(size - static_cast<std::int64_t>(tail.size()), tail.data(), tail.size());
+    }
+    locked->file.Truncate(size);
     locked->file.Close();
+    if (watch != nullptr && watch->After) {
+        watch->After(size, tail);
+    }
     return true;
 }
 
@@ -233,7 +260,7 @@ bool ReadTagsIfFile(TTagData& tag, TId3v2Tag& id3v2, const std::string& path) {
 TUpdateResult UpdateTagBesideId3v2(
     const std::string& path, bool ClearReadOnly,
     const std::function<std::optional<TTagData>(const TTagData&, const TId3v2Tag&)>& edit, TId3v2Carry* carry,
-    bool skipSame) {
+    bool skipSame, const TWriteWatch* watch) {
     TUpdateResult why = TUpdateResult::Written;
     std::optional<TLockedFile> locked = OpenLocked(path, ClearReadOnly, why);
     if (!locked) {
@@ -249,6 +276,7 @@ TUpdateResult UpdateTagBesideId3v2(
         locked->file.Close();
         return TUpdateResult::Kept;
     }
+    bool told = false;
     if (carry != nullptr && carry->Update) {
         // The ID3v2 tag first, under the same lock: a write that fails there raises, and the
         // block stays as it was. Without a block, the old texts are those the ID3v2 tag gives.
@@ -256,9 +284,14 @@ TUpdateResult UpdateTagBesideId3v2(
                              : locked->block      ? existing
                                                   : Id3v2AsId3v1(id3v2, *carry->Page);
         carry->Carried = CarriedFields(old, *edited, id3v2, *carry->Page);
-        carry->Refused = carry->Carried.empty()                  ? TId3v2Refusal::None
-                         : id3v2.State == TId3v2State::Unreadable ? TId3v2Refusal::Unreadable
-                                                                  : UpdateId3v2Tag(locked->file, *edited, carry->Carried, *carry->Page);
+        if (carry->Carried.empty()) {
+            carry->Refused = TId3v2Refusal::None;
+        } else if (id3v2.State == TId3v2State::Unreadable) {
+            carry->Refused = TId3v2Refusal::Unreadable;
+        } else {
+            WatchBefore(watch, *locked, told);
+            carry->Refused = UpdateId3v2Tag(locked->file, *edited, carry->Carried, *carry->Page);
+        }
         if (carry->Refused != TId3v2Refusal::None) {
             carry->Carried.clear();
         }
@@ -268,12 +301,13 @@ TUpdateResult UpdateTagBesideId3v2(
         locked->file.Close();
         return TUpdateResult::Unchanged;
     }
-    WriteBlock(*locked, *edited);
+    WriteBlock(*locked, *edited, watch, told);
     return TUpdateResult::Written;
 }
 
 TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly,
-                        const std::function<TTagData(const TTagData&)>& edit, bool skipSame) {
+                        const std::function<TTagData(const TTagData&)>& edit, bool skipSame,
+                        const TWriteWatch* watch) {
     TUpdateResult why = TUpdateResult::Written;
     std::optional<TLockedFile> locked = OpenLocked(path, ClearReadOnly, why);
     if (!locked) {
@@ -288,7 +322,7 @@ TUpdateResult UpdateTag(const std::string& path, bool ClearReadOnly,
         locked->file.Close();
         return TUpdateResult::Unchanged;
     }
-    WriteBlock(*locked, edited);
+    WriteBlock(*locked, edited, watch);
     return TUpdateResult::Written;
 }
 

@@ -1,16 +1,16 @@
 #include "cli/Journal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <system_error>
-#include <thread>
 
 #include "cli/Output.h"
 #include "platform/File.h"
+#include "platform/FolderSearch.h"
 #include "platform/Home.h"
 #include "platform/PathStyle.h"
 #include "services/DirTools.h"
@@ -31,22 +31,34 @@ std::string JournalFolder() {
 
 fs::path PathOf(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
 
+// The working folder, read once: the run does not change it.
+const fs::path& WorkingFolder() {
+    static const fs::path folder = [] {
+        std::error_code error;
+        return fs::current_path(error);
+    }();
+    return folder;
+}
+
 std::string Absolute(const std::string& path) {
-    std::error_code error;
-    const std::u8string text = fs::absolute(PathOf(path), error).lexically_normal().u8string();
-    return error ? path : std::string(text.begin(), text.end());
+    const fs::path given = PathOf(path);
+    if (!given.is_absolute() && WorkingFolder().empty()) {
+        return path;
+    }
+    const std::u8string text = (given.is_absolute() ? given : WorkingFolder() / given).lexically_normal().u8string();
+    return std::string(text.begin(), text.end());
 }
 
 // Paths and blocks are bytes, which JSON texts cannot hold as they are: they are kept as hex.
-std::string Hex(std::string_view bytes) {
+void AddHex(std::string& out, std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size() * 2);
+    char* digit = out.data() + at;
     for (unsigned char c : bytes) {
-        text += kDigits[c >> 4];
-        text += kDigits[c & 15];
+        *digit++ = kDigits[c >> 4];
+        *digit++ = kDigits[c & 15];
     }
-    return text;
 }
 
 std::optional<std::string> FromHex(const std::string& text) {
@@ -67,12 +79,56 @@ std::optional<std::string> FromHex(const std::string& text) {
     return bytes;
 }
 
-// A path as a JSON text when it is valid UTF-8, else its bytes as hex under KEYHex.
-void PathJson(ordered_json& object, const std::string& key, const std::string& path) {
-    if (Text::PathText(path) == path) {
-        object[key] = path;
+// The journal's lines are put together by hand: one a file, on the run's threads, so they
+// must cost little next to the write itself.
+
+// text, valid UTF-8, as a JSON string.
+void AddString(std::string& out, std::string_view text) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += '"';
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// ,"KEY":PATH: the path as a JSON text when it is valid UTF-8, else its bytes as hex under
+// KEYHex.
+void AddPath(std::string& out, std::string_view key, const std::string& path) {
+    const bool text = Text::PathText(path) == path;
+    out += ",\"";
+    out += key;
+    out += text ? "\":" : "Hex\":";
+    if (text) {
+        AddString(out, path);
     } else {
-        object[key + "Hex"] = Hex(path);
+        out += '"';
+        AddHex(out, path);
+        out += '"';
+    }
+}
+
+void AddMark(std::string& out, const TFileMark& mark) {
+    out += mark.exists ? "{\"exists\":true,\"size\":" : "{\"exists\":false,\"size\":";
+    out += std::to_string(mark.size);
+    out += ",\"time\":";
+    out += std::to_string(mark.time);
+    if (mark.block) {
+        out += ",\"block\":\"";
+        AddHex(out, *mark.block);
+        out += "\"}";
+    } else {
+        out += ",\"block\":null}";
     }
 }
 
@@ -87,12 +143,6 @@ std::string PathFrom(const nlohmann::json& entry, const std::string& key) {
         throw std::runtime_error("a journal's path is not hex");
     }
     return {};
-}
-
-ordered_json MarkJson(const TFileMark& mark) {
-    ordered_json object{{"exists", mark.exists}, {"size", mark.size}, {"time", mark.time}};
-    object["block"] = mark.block ? ordered_json(Hex(*mark.block)) : ordered_json(nullptr);
-    return object;
 }
 
 TFileMark MarkFrom(const nlohmann::json& object) {
@@ -262,7 +312,6 @@ TJournal::TJournal(std::string command, const TCommandLine& line)
     : on_(line.values.count("dry-run") == 0 && line.values.count("no-journal") == 0),
       keepAccess_(line.values.count("preserve-times") != 0),
       keepId3v2_(line.values.count("id3v2") != 0),
-      jobs_(line.jobs),
       command_(std::move(command)) {}
 
 TFileMark TJournal::Mark(const std::string& path) const {
@@ -275,132 +324,294 @@ TFileMark TJournal::Mark(const std::string& path) const {
     return mark;
 }
 
-void TJournal::SaveOrStop() {
-    if (entries_.empty()) {
-        return;  // no file that could be marked: nothing to put back
+void TJournal::Start() {
+    // A name no other run took; then the oldest journals beyond the kept number go.
+    const std::vector<std::string> runs = Runs();
+    std::string name = RunName();
+    for (int n = 2; std::find(runs.begin(), runs.end(), name) != runs.end(); ++n) {
+        name = RunName() + "-" + std::to_string(n);
+    }
+    for (std::size_t i = 0; i + kKeptRuns < runs.size() + 1; ++i) {
+        Platform::RemoveFile(JournalPath(runs[i]));
+    }
+    // Made in place, not synced: the run's own writes are not synced either.
+    Platform::MakeFolders(JournalFolder());
+    try {
+        file_.emplace(JournalPath(name), Platform::TFile::Access::Create);
+    } catch (const Platform::EFileError& error) {
+        // Named by its folder: the run's name differs from run to run.
+        throw Platform::EFileError(error.Code(), JournalFolder(), "Cannot write in");
+    }
+    run_ = name;
+    const std::string head = ordered_json{{"run", run_}, {"command", command_}}.dump() + "\n";
+    file_->AppendWhole(head.data(), head.size(), static_cast<std::int64_t>(head.size()));
+    end_ = static_cast<std::int64_t>(head.size());
+}
+
+bool TJournal::Append(const std::string& line) {
+    if (!on_) {
+        return false;
     }
     try {
-        Save();
+        if (!started_.load(std::memory_order_acquire)) {
+            const std::lock_guard lock(mutex_);
+            if (!file_) {
+                Start();
+            }
+            started_.store(true, std::memory_order_release);
+        }
+        // Each line goes to the end whole: the threads write without waiting for each other.
+        const auto size = static_cast<std::int64_t>(line.size());
+        file_->AppendWhole(line.data(), line.size(), end_.fetch_add(size) + size);
+        return true;
     } catch (const std::exception& error) {
         // The run goes on without one: a state folder that cannot be written must not stop
-        // every write.
-        std::fprintf(stderr, "tagvane-cli: warning: no journal of this run, undo cannot put it back (%s)\n",
-                     error.what());
-        on_ = false;
-    }
-}
-
-namespace {
-
-// Calls work(i) for each i below count on jobs threads, each taking the next index.
-template <typename Work>
-void InParallel(std::size_t count, int jobs, Work work) {
-    std::atomic<std::size_t> next{0};
-    auto run = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-            work(i);
+        // every write. Said at the end, so the output is the same on any number of threads.
+        const std::lock_guard lock(mutex_);
+        if (on_.exchange(false)) {
+            warning_ = error.what();
         }
-    };
-    std::vector<std::thread> threads;
-    for (int t = 1; t < std::min<int>(jobs, static_cast<int>(count)); ++t) {
-        threads.emplace_back(run);
-    }
-    run();
-    for (std::thread& thread : threads) {
-        thread.join();
+        return false;
     }
 }
 
-}  // namespace
+std::optional<std::size_t> TJournal::AppendBefore(const TEntry& entry) {
+    const std::size_t number = numbers_.fetch_add(1);
+    return Append(BeforeLine(number, entry)) ? std::optional<std::size_t>(number) : std::nullopt;
+}
 
-void TJournal::Before(const std::vector<std::string_view>& files) {
-    if (!on_) {
+std::string TJournal::BeforeLine(std::size_t number, const TEntry& entry) const {
+    std::string line = "{\"file\":" + std::to_string(number);
+    line.reserve(entry.before.block ? 420 : 160);
+    AddPath(line, "path", Absolute(entry.path));
+    if (!entry.from.empty()) {
+        AddPath(line, "from", Absolute(entry.from));
+    }
+    line += ",\"before\":";
+    AddMark(line, entry.before);
+    if (entry.oldId3v2) {
+        line += ",\"id3v2\":\"";
+        AddHex(line, *entry.oldId3v2);
+        line += '"';
+    }
+    line += "}\n";
+    return line;
+}
+
+void TJournal::Changed(std::size_t number, const TFileMark& after) {
+    std::string line = "{\"file\":" + std::to_string(number) + ",\"after\":";
+    if (after.exists) {
+        AddMark(line, after);
+    } else {
+        line += "null";
+    }
+    line += "}\n";
+    const std::lock_guard lock(mutex_);
+    changed_.push_back(std::move(line));
+}
+
+TJournal::TFileRecord TJournal::File(const std::string& path) { return TFileRecord(*this, path); }
+
+TJournal::TFileRecord::TFileRecord(TJournal& journal, const std::string& path) : journal_(journal), path_(path) {
+    if (!journal_.on_) {
         return;
     }
-    // Marked on the run's threads, as the run itself reads the files.
-    std::vector<TEntry> marked(files.size());
-    InParallel(files.size(), jobs_, [&](std::size_t i) {
-        TEntry& entry = marked[i];
-        entry.path = std::string(files[i]);
-        entry.before = Mark(entry.path);
-        if (keepId3v2_ && entry.before.exists) {
-            try {
-                entry.oldId3v2 = Id3v2Region(Platform::TFile(entry.path, Platform::TFile::Access::Read));
-            } catch (const Platform::EFileError&) {
-                entry.before = TFileMark{};  // not readable now: the run will fail it too
+    watch_.Before = [this](const Platform::TFile& file, std::int64_t size, std::string_view block) {
+        TEntry entry;
+        entry.path = path_;
+        entry.before.exists = true;
+        entry.before.size = size;
+        entry.before.time = file.ModificationTime();
+        if (!block.empty()) {
+            entry.before.block = std::string(block);
+        }
+        if (journal_.keepId3v2_) {
+            entry.oldId3v2 = Id3v2Region(file);
+        }
+        if (std::optional<std::size_t> number = journal_.AppendBefore(entry)) {
+            number_ = number;
+            before_ = std::move(entry.before);
+        }
+    };
+    watch_.After = [this](std::int64_t size, std::string_view tail) {
+        afterSize_ = size;
+        after_ = std::string(tail);
+    };
+}
+
+TJournal::TFileRecord::~TFileRecord() {
+    try {
+        Done();
+    } catch (const std::exception&) {
+    }
+}
+
+void TJournal::TFileRecord::Done() {
+    if (!number_) {
+        return;  // not changed, or no journal
+    }
+    TFileMark after;
+    if (after_) {
+        // The write told what it left; the time is the one the run leaves.
+        if (const std::optional<Platform::TFileTimes> times = Platform::ReadFileTimes(path_)) {
+            after.exists = true;
+            after.size = afterSize_;
+            after.time = times->modification;
+            if (after_->size() == kBlockSize && after_->compare(0, 3, "TAG") == 0) {
+                after.block = std::move(*after_);
             }
         }
-    });
-    for (TEntry& entry : marked) {
-        if (entry.before.exists) {
-            entries_.push_back(std::move(entry));
-        }
+    } else {
+        after = journal_.Mark(path_);  // a write that failed part way: the file as it is now
     }
-    SaveOrStop();
+    const std::size_t number = *number_;
+    number_.reset();
+    journal_.Changed(number, after == *before_ && !after_ ? TFileMark{} : after);
 }
 
 void TJournal::BeforeRenames(const std::vector<std::pair<std::string, std::string>>& renames) {
     if (!on_) {
         return;
     }
+    std::string lines;
     for (const auto& [from, to] : renames) {
         TEntry entry;
         entry.path = to;
         entry.from = from;
         entry.before = Mark(from);
+        lines += BeforeLine(entries_.size(), entry);
         entries_.push_back(std::move(entry));
     }
-    SaveOrStop();
+    numbers_ = entries_.size();
+    Append(lines);
 }
 
 void TJournal::Finish() {
-    if (!on_ || run_.empty()) {
+    if (!on_) {
+        if (!warning_.empty()) {
+            std::fprintf(stderr, "tagvane-cli: warning: no journal of this run, undo cannot put it back (%s)\n",
+                         warning_.c_str());
+        }
         return;
     }
-    InParallel(entries_.size(), jobs_, [this](std::size_t i) { entries_[i].after = Mark(entries_[i].path); });
-    std::erase_if(entries_, [](const TEntry& entry) {
-        // A rename done leaves the file under its new name with its marks; a write changes them.
-        return entry.from.empty() ? entry.after == entry.before || !entry.after.exists
-                                  : !entry.after.exists || Platform::FileExists(entry.from);
-    });
-    if (entries_.empty()) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        // A rename done leaves the file under its new name, its old name free.
+        TEntry& entry = entries_[i];
+        entry.after = Mark(entry.path);
+        const bool done = entry.after.exists && !Platform::FileExists(entry.from);
+        Changed(i, done ? entry.after : TFileMark{});
+    }
+    std::string lines;
+    bool changed = false;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!file_) {
+            return;
+        }
+        for (const std::string& line : changed_) {
+            changed = changed || line.find("\"after\":{") != std::string::npos;
+            lines += line;
+        }
+    }
+    if (!changed) {
+        // A run that changed nothing leaves no journal.
+        file_.reset();
         Platform::RemoveFile(JournalPath(run_));
         return;
     }
-    SaveOrStop();
+    if (!Append(lines)) {
+        std::fprintf(stderr, "tagvane-cli: warning: no journal of this run, undo cannot put it back (%s)\n",
+                     warning_.c_str());
+    } else {
+        try {
+            file_->Close();
+        } catch (const Platform::EFileError& error) {
+            std::fprintf(stderr, "tagvane-cli: warning: the journal of this run may be incomplete (%s)\n",
+                         error.what());
+        }
+    }
+    file_.reset();
 }
 
-void TJournal::Save() const {
-    TJournal& self = const_cast<TJournal&>(*this);
-    if (self.run_.empty()) {
-        // A name no other run took; then the oldest journals beyond the kept number go.
-        const std::vector<std::string> runs = Runs();
-        std::string name = RunName();
-        for (int n = 2; std::find(runs.begin(), runs.end(), name) != runs.end(); ++n) {
-            name = RunName() + "-" + std::to_string(n);
+namespace {
+
+// A run's journal as undo reads it: its command and its files, each with its old state and
+// the one the run left ("after"), in the order they were journaled. A file without its new
+// state (a run that stopped first) has its old one there: undo finds it changed, or puts
+// back what it holds already. A last line cut short is left out.
+struct TRunJournal {
+    std::string command;
+    std::vector<nlohmann::json> files;
+};
+
+TRunJournal ReadJournal(const std::string& path) {
+    const std::string text = ReadWhole(path);
+    TRunJournal journal;
+    std::map<std::int64_t, std::size_t> places;
+    std::vector<bool> unchanged;
+    bool head = true;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        const bool last = end == std::string::npos;
+        end = last ? text.size() : end;
+        // A run stopped while its threads wrote may leave a gap of zeros before a line.
+        std::size_t from = at;
+        while (from < end && text[from] == '\0') {
+            ++from;
         }
-        self.run_ = name;
-        for (std::size_t i = 0; i + kKeptRuns < runs.size() + 1; ++i) {
-            Platform::RemoveFile(JournalPath(runs[i]));
+        at = end + 1;
+        if (from == end) {
+            continue;
+        }
+        nlohmann::json line = nlohmann::json::parse(text.begin() + from, text.begin() + end, nullptr, false);
+        if (line.is_discarded()) {
+            if (last) {
+                break;
+            }
+            throw std::runtime_error("a journal line is not JSON");
+        }
+        if (head) {
+            head = false;
+            journal.command = line.at("command").get<std::string>();
+            if (line.contains("files")) {
+                // A journal of one JSON object, as older runs left them: complete already.
+                journal.files = line.at("files").get<std::vector<nlohmann::json>>();
+                return journal;
+            }
+            continue;
+        }
+        const std::int64_t number = line.at("file").get<std::int64_t>();
+        if (line.contains("before")) {
+            places[number] = journal.files.size();
+            journal.files.push_back(std::move(line));
+            unchanged.push_back(false);
+        } else if (auto it = places.find(number); it != places.end()) {
+            const nlohmann::json& after = line.at("after");
+            if (after.is_null()) {
+                unchanged[it->second] = true;
+            } else {
+                journal.files[it->second]["after"] = after;
+            }
         }
     }
-    ordered_json files = ordered_json::array();
-    for (const TEntry& entry : entries_) {
-        ordered_json object = ordered_json::object();
-        PathJson(object, "path", Absolute(entry.path));
-        if (!entry.from.empty()) {
-            PathJson(object, "from", Absolute(entry.from));
-        }
-        object["before"] = MarkJson(entry.before);
-        // Until the run is over the marks after it are the ones before: undo finds them
-        // changed and leaves such a file alone.
-        object["after"] = MarkJson(entry.after.exists || !entry.from.empty() ? entry.after : entry.before);
-        object["id3v2"] = entry.oldId3v2 ? ordered_json(Hex(*entry.oldId3v2)) : ordered_json(nullptr);
-        files.push_back(std::move(object));
+    if (head) {
+        throw std::runtime_error("an empty journal");
     }
-    ordered_json journal{{"run", run_}, {"command", command_}, {"files", std::move(files)}};
-    Platform::WriteFileReplacing(JournalFolder(), run_ + ".json", journal.dump() + "\n");
+    std::vector<nlohmann::json> kept;
+    for (std::size_t i = 0; i < journal.files.size(); ++i) {
+        if (!unchanged[i]) {
+            nlohmann::json& file = journal.files[i];
+            if (!file.contains("after")) {
+                file["after"] = file.at("before");
+            }
+            kept.push_back(std::move(file));
+        }
+    }
+    journal.files = std::move(kept);
+    return journal;
 }
+
+}  // namespace
 
 int RunUndo(const TCommandLine& line, TOutput& out) {
     const std::vector<std::string> runs = Runs();
@@ -408,13 +619,13 @@ int RunUndo(const TCommandLine& line, TOutput& out) {
     if (line.files.size() > 1 || (list && !line.files.empty())) {
         return UsageError("undo", list ? "--list takes no RUN" : "undo takes one RUN");
     }
-    auto read = [](const std::string& run) { return nlohmann::json::parse(ReadWhole(JournalPath(run))); };
+    auto read = [](const std::string& run) { return ReadJournal(JournalPath(run)); };
     if (list) {
         for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
             try {
-                const nlohmann::json journal = read(*it);
-                const std::size_t count = journal.at("files").size();
-                out.Add(*it + "\t" + journal.at("command").get<std::string>() + "\t" + std::to_string(count) +
+                const TRunJournal journal = read(*it);
+                const std::size_t count = journal.files.size();
+                out.Add(*it + "\t" + journal.command + "\t" + std::to_string(count) +
                         (count == 1 ? " file\n" : " files\n"));
             } catch (const std::exception& error) {
                 ReportFailure(JournalPath(*it), std::string("unreadable journal: ") + error.what());
@@ -431,7 +642,7 @@ int RunUndo(const TCommandLine& line, TOutput& out) {
         std::fprintf(stderr, "tagvane-cli: no run '%s' in the journal (see 'tagvane-cli undo --list')\n", run.c_str());
         return kExitFileFailed;
     }
-    nlohmann::json journal;
+    TRunJournal journal;
     try {
         journal = read(run);
     } catch (const std::exception& error) {
@@ -441,7 +652,7 @@ int RunUndo(const TCommandLine& line, TOutput& out) {
     int status = kExitOk;
     const bool verbose = line.values.count("verbose") != 0;
     // The last change first, so the files go back the way they came.
-    const nlohmann::json& files = journal.at("files");
+    const std::vector<nlohmann::json>& files = journal.files;
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
         std::string shown = "?";
         try {

@@ -1,16 +1,21 @@
 // The journal of the runs that change files (write, remove, rename), so undo can put a run
-// back. One JSON file per run in the user's state folder (tagvane/journal), the last
-// kKeptRuns of them; a run's journal is on disk before its first file changes.
+// back. One file per run in the user's state folder (tagvane/journal), the last kKeptRuns
+// of them, of JSON lines: the run, then each file's old state, written before that file
+// changes, and its new state once it has.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "analysis/MP3Tools.h"
 #include "cli/Commands.h"
+#include "platform/File.h"
 
 namespace Cli {
 
@@ -34,12 +39,14 @@ public:
     // Off for a preview and with --no-journal: then every call does nothing.
     TJournal(std::string command, const TCommandLine& line);
 
-    // Marks each file before the run and writes the journal: call before the first change.
-    void Before(const std::vector<std::string_view>& files);
-    // The same for renames (from, to): the marks are the files' own, under their old names.
+    class TFileRecord;
+    // The record of one file a write or remove may change; safe on any of the run's threads.
+    TFileRecord File(const std::string& path);
+    // Marks each file (from, to) under its old name and journals them all before the first
+    // rename.
     void BeforeRenames(const std::vector<std::pair<std::string, std::string>>& renames);
-    // Marks each file as the run left it and keeps the files that changed (the renames
-    // done); a run that changed nothing leaves no journal.
+    // Journals the new states held back and the renames done; a run that changed nothing
+    // leaves no journal.
     void Finish();
 
 private:
@@ -52,18 +59,55 @@ private:
         // them back in place when the tag kept its size.
         std::optional<std::string> oldId3v2;
     };
-    void Save() const;
-    // Save, or a warning and no journal for the rest of the run when it cannot be written.
-    void SaveOrStop();
+    // Appends one line; the first makes the run's journal. False, after a warning, when the
+    // journal cannot be written: the run goes on without one.
+    bool Append(const std::string& line);
+    void Start();
+    // The line of a file's old state; number is its place in the run.
+    std::string BeforeLine(std::size_t number, const TEntry& entry) const;
+    // The new state of a file that changed, held back until Finish.
+    void Changed(std::size_t number, const TFileMark& after);
+    // Appends the line of a file's old state; its number, or nothing without a journal.
+    std::optional<std::size_t> AppendBefore(const TEntry& entry);
     TFileMark Mark(const std::string& path) const;
 
-    bool on_;
+    std::atomic<bool> on_;
     bool keepAccess_;  // --preserve-times: the journal's reads put the access time back
     bool keepId3v2_;   // --id3v2 (write): each file's ID3v2 tag bytes are kept too
-    int jobs_;         // the threads the files are marked on
     std::string command_;
     std::string run_;
-    std::vector<TEntry> entries_;
+    std::vector<TEntry> entries_;  // the renames
+    std::mutex mutex_;  // over the journal's start, the after lines and the warning
+    std::atomic<bool> started_{false};
+    std::optional<Platform::TFile> file_;  // once started_
+    std::atomic<std::int64_t> end_{0};
+    std::atomic<std::size_t> numbers_{0};
+    std::vector<std::string> changed_;  // the after lines, written at Finish
+    std::string warning_;               // why the journal stopped
+};
+
+// One file's part of a write or remove: the watch given to the writer journals the file's
+// old state under the writers' lock, from the bytes the write reads, before it changes;
+// Done (after the file's times are put back) keeps its new state.
+class TJournal::TFileRecord {
+public:
+    TFileRecord(TJournal& journal, const std::string& path);
+    TFileRecord(const TFileRecord&) = delete;
+    TFileRecord& operator=(const TFileRecord&) = delete;
+    ~TFileRecord();
+
+    // Null when the run keeps no journal.
+    const MP3Tools::TWriteWatch* Watch() const { return journal_.on_ ? &watch_ : nullptr; }
+    void Done();
+
+private:
+    TJournal& journal_;
+    const std::string& path_;
+    MP3Tools::TWriteWatch watch_;
+    std::optional<std::size_t> number_;  // set once the old state is journaled
+    std::optional<TFileMark> before_;
+    std::optional<std::string> after_;   // the block the write left, "" for none
+    std::int64_t afterSize_ = 0;
 };
 
 // undo [--list] [RUN]

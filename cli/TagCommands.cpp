@@ -1060,7 +1060,6 @@ int RunWrite(const TCommandLine& given, TOutput& out) {
                                                              : "no ID3v2 tag, left unchanged");
     };
     TJournal journal("write", line);
-    journal.Before(line.files);
     const int status = ReportEachFile(line, out, style, [&](const std::string& path, TOutcome& outcome) {
         // Taken before the first read, as the reads of this run count as its access.
         TimesKept times(path, preserveTimes && !style.dryRun);
@@ -1122,6 +1121,7 @@ int RunWrite(const TCommandLine& given, TOutput& out) {
         MP3Tools::TId3v2Carry carry;
         carry.Update = updateId3v2;
         carry.Page = plan.page;
+        TJournal::TFileRecord record = journal.File(path);
         auto result = MP3Tools::UpdateTagBesideId3v2(
             path, clearReadOnly,
             [&](const TTagData& existing, const TId3v2Tag& tag) -> std::optional<TTagData> {
@@ -1130,7 +1130,7 @@ int RunWrite(const TCommandLine& given, TOutput& out) {
                 return ownValues ? std::optional<TTagData>(edit(existing, *ownValues, filePlan, outcome))
                                  : std::nullopt;
             },
-            &carry, true);
+            &carry, true, record.Watch());
         if (result == MP3Tools::TUpdateResult::NoFile) {
             outcome.failure = OpenFailure(path);
         } else if (result == MP3Tools::TUpdateResult::NotWritable) {
@@ -1144,6 +1144,7 @@ int RunWrite(const TCommandLine& given, TOutput& out) {
         if (!times.PutBack() && !outcome.failure) {
             outcome.failure = "written, but its times could not be put back";
         }
+        record.Done();
     });
     journal.Finish();
     return status;
@@ -1155,7 +1156,6 @@ int RunRemove(const TCommandLine& line, TOutput& out) {
     const bool preserveTimes = line.values.count("preserve-times") != 0;
     const TReportStyle style = StyleOf(line, "removed");
     TJournal journal("remove", line);
-    journal.Before(line.files);
     const int status = ReportEachFile(line, out, style, [&](const std::string& path, TOutcome& outcome) {
         TimesKept times(path, preserveTimes && !style.dryRun);
         if (auto refused = force ? std::nullopt : NotMp3Reason(path)) {
@@ -1175,11 +1175,13 @@ int RunRemove(const TCommandLine& line, TOutput& out) {
         }
         // RemoveTag also gives false when another writer took the block off first: only a
         // file that still may not be written failed.
-        if (MP3Tools::RemoveTag(path, clearReadOnly)) {
+        TJournal::TFileRecord record = journal.File(path);
+        if (MP3Tools::RemoveTag(path, clearReadOnly, record.Watch())) {
             outcome.changed = true;
             if (!times.PutBack()) {
                 outcome.failure = "tag removed, but its times could not be put back";
             }
+            record.Done();
         } else if (!MP3Tools::EnsureWritable(path, false)) {
             outcome.failure = NotWritable(clearReadOnly);
         }

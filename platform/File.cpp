@@ -72,9 +72,12 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
     // O_NONBLOCK keeps a FIFO or device from stalling the open, O_NOCTTY a terminal from
     // becoming ours; the kind is then checked on the handle, and anything but a regular
     // file closed again unread and unwritten.
-    int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int flags = (access == Access::Read     ? O_RDONLY
+                 : access == Access::Create ? O_RDWR | O_CREAT | O_EXCL | O_APPEND
+                                            : O_RDWR) |
+                O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     do {
-        handle_ = ::open(path.c_str(), flags);
+        handle_ = ::open(path.c_str(), flags, 0600);
     } while (handle_ < 0 && errno == EINTR);
     if (handle_ < 0) {
         int code = errno;
@@ -88,7 +91,7 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
     // Writes to a regular file then block as usual: a write answered EAGAIN half way (as
     // user-space file systems may, and as the flag allows) would leave half a tag. Reads
     // keep the flag, which costs nothing there: a failed read changes no file.
-    if (code == 0 && access == Access::ReadWrite && ::fcntl(handle_, F_SETFL, 0) != 0) {
+    if (code == 0 && access != Access::Read && ::fcntl(handle_, F_SETFL, 0) != 0) {
         code = errno;
     }
     if (code != 0) {
@@ -121,6 +124,14 @@ std::int64_t TFile::Size() const {
         Fail("Cannot read the size of");
     }
     return static_cast<std::int64_t>(st.st_size);
+}
+
+std::int64_t TFile::ModificationTime() const {
+    struct stat st {};
+    if (::fstat(handle_, &st) != 0) {
+        Fail("Cannot read the time of");
+    }
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 bool TFile::AddOwnerWrite() noexcept {
@@ -195,6 +206,24 @@ void TFile::AppendAt(std::int64_t end, const void* buffer, std::size_t n) {
             rc = ::ftruncate(handle_, static_cast<off_t>(end));
         } while (rc != 0 && errno == EINTR);
         throw;
+    }
+}
+
+void TFile::AppendWhole(const void* buffer, std::size_t n, std::int64_t end) {
+    // Past the size limit the write would end the process (SIGXFSZ): refused unwritten.
+    if (end > FileSizeLimit()) {
+        throw EFileError(EFBIG, path_, "Cannot write");
+    }
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t put = ::write(handle_, in + done, n - done);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail("Cannot write");
+        }
+        done += static_cast<std::size_t>(put);
     }
 }
 

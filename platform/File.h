@@ -57,7 +57,9 @@ inline constexpr int kLockBusyCode = EWOULDBLOCK;
 // writers' lock). The destructor closes it on every path.
 class TFile {
 public:
-    enum class Access { Read, ReadWrite };
+    // Create: a new, empty file, opened to read and write (AppendWhole); an existing one fails
+    // the open.
+    enum class Access { Read, ReadWrite, Create };
 
     // Opens an existing regular file; a folder fails as no file (NoFile()), anything else with
     // kNotRegularFileCode. The kind is that of the file opened, not of its name, so a link
@@ -77,6 +79,8 @@ public:
     bool ReadOnlyAtOpen() const noexcept { return (modeAtOpen_ & kOwnerWriteBit) == 0; }
     // The size now.
     std::int64_t Size() const;
+    // The modification time now, in the units of TFileTimes.
+    std::int64_t ModificationTime() const;
     // Adds the owner's write permission (clears the read-only attribute); false if refused.
     bool AddOwnerWrite() noexcept;
 
@@ -91,6 +95,9 @@ public:
     // the size limit) the file is cut back to end, so it keeps exactly its old bytes, and
     // the error is raised.
     void AppendAt(std::int64_t end, const void* buffer, std::size_t n);
+    // Writes n bytes at the end of a file opened with Create, whole, however many threads
+    // write at once; end is where they will end, for the size limit. Raises EFileError.
+    void AppendWhole(const void* buffer, std::size_t n, std::int64_t end);
     // Sets the end of the file at size.
     void Truncate(std::int64_t size);
     // Closes now and reports a failing close; the destructor closes silently otherwise.

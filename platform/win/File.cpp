@@ -78,7 +78,7 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
     const std::wstring wide = Win::WidePath(path);
     DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     HANDLE handle = ::CreateFileW(wide.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                  access == Access::Create ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD code = ::GetLastError();
         DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -335,6 +335,30 @@ FILETIME FileTime(std::int64_t ticks) {
 }
 
 }  // namespace
+
+void TFile::AppendWhole(const void* buffer, std::size_t n, std::int64_t) {
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    for (std::size_t done = 0; done < n;) {
+        // An offset of all ones writes at the end of the file, as one write.
+        OVERLAPPED at{};
+        at.Offset = 0xFFFFFFFFu;
+        at.OffsetHigh = 0xFFFFFFFFu;
+        DWORD put = 0;
+        const DWORD want = static_cast<DWORD>(std::min(n - done, kPiece));
+        if (!::WriteFile(AsHandle(handle_), in + done, want, &put, &at)) {
+            Fail("Cannot write");
+        }
+        done += put;
+    }
+}
+
+std::int64_t TFile::ModificationTime() const {
+    FILETIME modification{};
+    if (!::GetFileTime(AsHandle(handle_), nullptr, nullptr, &modification)) {
+        Fail("Cannot read the time of");
+    }
+    return Ticks(modification);
+}
 
 std::optional<TFileTimes> ReadFileTimes(const std::string& path) noexcept {
     HANDLE handle = OpenForTimes(path, FILE_READ_ATTRIBUTES);
