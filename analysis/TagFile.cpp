@@ -17,6 +17,18 @@ namespace {
 // The open outcomes that mean "no file at that path" (a folder does not count as one).
 bool NoFile(const EFileError& error) { return error.NoFile(); }
 
+// The file at path open for reading; nothing when there is no file at path (NoFile).
+std::optional<TFile> OpenForReadingIfFile(const std::string& path) {
+    try {
+        return std::optional<TFile>(std::in_place, path, TFile::Access::Read);
+    } catch (const EFileError& error) {
+        if (NoFile(error)) {
+            return std::nullopt;
+        }
+        throw;
+    }
+}
+
 // The block that a file of size bytes ends in; none when it carries no tag. One read of
 // the last 128 bytes serves the marker test and the fields.
 std::optional<TTagBlock> StoredBlock(const TFile& file, std::int64_t size) {
@@ -165,14 +177,9 @@ void ReadTag(TTagData& tag, const std::string& path) { ReadTagIfFile(tag, path);
 
 bool ReadTagIfFile(TTagData& tag, const std::string& path) {
     ClearTag(tag);
-    std::optional<TFile> file;
-    try {
-        file.emplace(path, TFile::Access::Read);
-    } catch (const EFileError& error) {
-        if (NoFile(error)) {
-            return false;
-        }
-        throw;
+    std::optional<TFile> file = OpenForReadingIfFile(path);
+    if (!file) {
+        return false;
     }
     if (std::optional<TTagBlock> block = StoredBlockUnlocked(*file)) {
         DecodeTagBlock(*block, tag);
@@ -240,14 +247,9 @@ void PlayFile(const std::string& path) {
 bool ReadTagsIfFile(TTagData& tag, TId3v2Tag& id3v2, const std::string& path) {
     ClearTag(tag);
     id3v2 = TId3v2Tag{};
-    std::optional<TFile> file;
-    try {
-        file.emplace(path, TFile::Access::Read);
-    } catch (const EFileError& error) {
-        if (NoFile(error)) {
-            return false;
-        }
-        throw;
+    std::optional<TFile> file = OpenForReadingIfFile(path);
+    if (!file) {
+        return false;
     }
     id3v2 = ReadId3v2Tag(*file);
     if (std::optional<TTagBlock> block = StoredBlockUnlocked(*file)) {

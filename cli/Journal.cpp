@@ -327,20 +327,28 @@ TFileMark TJournal::Mark(const std::string& path) const {
 void TJournal::Start() {
     // A name no other run took; then the oldest journals beyond the kept number go.
     const std::vector<std::string> runs = Runs();
-    std::string name = RunName();
+    const std::string base = RunName();
+    std::string name = base;
     for (int n = 2; std::find(runs.begin(), runs.end(), name) != runs.end(); ++n) {
-        name = RunName() + "-" + std::to_string(n);
+        name = base + "-" + std::to_string(n);
     }
     for (std::size_t i = 0; i + kKeptRuns < runs.size() + 1; ++i) {
         Platform::RemoveFile(JournalPath(runs[i]));
     }
-    // Made in place, not synced: the run's own writes are not synced either.
+    // Made in place, not synced: the run's own writes are not synced either. Another run
+    // that began in the same millisecond may have taken the name meanwhile: then the next.
     Platform::MakeFolders(JournalFolder());
-    try {
-        file_.emplace(JournalPath(name), Platform::TFile::Access::Create);
-    } catch (const Platform::EFileError& error) {
-        // Named by its folder: the run's name differs from run to run.
-        throw Platform::EFileError(error.Code(), JournalFolder(), "Cannot write in");
+    for (int n = 2;; ++n) {
+        try {
+            file_.emplace(JournalPath(name), Platform::TFile::Access::Create);
+            break;
+        } catch (const Platform::EFileError& error) {
+            if (n > 100 || !Platform::FileExists(JournalPath(name))) {
+                // Named by its folder: the run's name differs from run to run.
+                throw Platform::EFileError(error.Code(), JournalFolder(), "Cannot write in");
+            }
+            name = base + "-" + std::to_string(n);
+        }
     }
     run_ = name;
     const std::string head = ordered_json{{"run", run_}, {"command", command_}}.dump() + "\n";
