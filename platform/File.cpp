@@ -320,7 +320,7 @@ std::optional<TFileTimes> ReadFileTimes(const std::string& path) noexcept {
 }
 
 bool WriteFileTimes(const std::string& path, const TFileTimes& times) noexcept {
-    auto spec = [](std::int64_t ns) {
+    auto asTimespec = [](std::int64_t ns) {
         struct timespec t {};
         t.tv_sec = static_cast<time_t>(ns / 1000000000);
         t.tv_nsec = static_cast<long>(ns % 1000000000);
@@ -330,7 +330,7 @@ bool WriteFileTimes(const std::string& path, const TFileTimes& times) noexcept {
         }
         return t;
     };
-    const struct timespec both[2] = {spec(times.access), spec(times.modification)};
+    const struct timespec both[2] = {asTimespec(times.access), asTimespec(times.modification)};
     return !path.empty() && ::utimensat(AT_FDCWD, path.c_str(), both, 0) == 0;
 }
 
