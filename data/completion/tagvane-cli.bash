@@ -88,7 +88,7 @@ _tagvane_cli() {
         undo)
             if [[ "$cur" == -* ]]; then
                 COMPREPLY=($(compgen -W "$(_tagvane_cli_options undo)" -- "$cur"))
-            else
+            elif [[ " ${words[*]} " != *" --list "* ]]; then  # --list takes no run
                 _tagvane_cli_lines "$(command "$program" undo --list 2>/dev/null | cut -f1)" "$cur"
             fi
             return ;;
