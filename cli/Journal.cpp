@@ -238,8 +238,17 @@ std::optional<std::string> PutBack(const nlohmann::json& entry) {
             throw std::runtime_error("a journal's ID3v2 bytes are not hex");
         }
     }
-    if (MarkOf(path) != after) {
+    // A run that stopped before its "after" lines has the old state there: a file it had not
+    // come to yet is as before, and there is nothing to put back.
+    const TFileMark now = MarkOf(path);
+    if (now != after) {
+        if (!from.empty() && MarkOf(from) == before) {
+            return std::nullopt;
+        }
         return std::string("changed since the run: left alone");
+    }
+    if (from.empty() && now == before) {
+        return std::nullopt;
     }
     if (!from.empty()) {
         if (Platform::FileExists(from)) {
@@ -552,8 +561,35 @@ struct TRunJournal {
     std::vector<nlohmann::json> files;
 };
 
+// A journal of one JSON object {"run", "command", "files": [...]}, as older runs left them,
+// complete already: at first indented, each path as hex (its text beside it, "shown"), later
+// unindented with the paths as the lines have them. Nothing when text is not one.
+std::optional<TRunJournal> OneObjectJournal(const std::string& text) {
+    const nlohmann::json whole = nlohmann::json::parse(text, nullptr, false);
+    if (whole.is_discarded() || !whole.is_object() || !whole.contains("files")) {
+        return std::nullopt;
+    }
+    TRunJournal journal;
+    journal.command = whole.at("command").get<std::string>();
+    for (nlohmann::json file : whole.at("files")) {
+        if (file.contains("shown")) {
+            for (const std::string key : {"path", "from"}) {
+                if (auto it = file.find(key); it != file.end()) {
+                    file[key + "Hex"] = std::move(*it);
+                    file.erase(key);
+                }
+            }
+        }
+        journal.files.push_back(std::move(file));
+    }
+    return journal;
+}
+
 TRunJournal ReadJournal(const std::string& path) {
     const std::string text = ReadWhole(path);
+    if (std::optional<TRunJournal> whole = OneObjectJournal(text)) {
+        return std::move(*whole);
+    }
     TRunJournal journal;
     std::map<std::int64_t, std::size_t> places;
     std::vector<bool> unchanged;
@@ -581,11 +617,6 @@ TRunJournal ReadJournal(const std::string& path) {
         if (head) {
             head = false;
             journal.command = line.at("command").get<std::string>();
-            if (line.contains("files")) {
-                // A journal of one JSON object, as older runs left them: complete already.
-                journal.files = line.at("files").get<std::vector<nlohmann::json>>();
-                return journal;
-            }
             continue;
         }
         const std::int64_t number = line.at("file").get<std::int64_t>();
