@@ -216,7 +216,8 @@ void RunCase(const TJournalCase& c) {
     const TStateHome state;
     const TSongs songs;
     const auto original = songs.States();
-    std::vector<std::string> args{c.command};
+    // One file after the other: each case needs every line there before it alters them.
+    std::vector<std::string> args{c.command, "--jobs", "1"};
     if (std::string(c.command) == "write") {
         args.insert(args.end(), {"--title", "New"});
     }
