@@ -141,7 +141,7 @@ struct TJournalLines {
 
     // The form older runs left: one object {"run", "command", "files": [...]}, each file with
     // its old and new state. indentedHex: the first one, indented by one space, each path
-    // as hex beside its text ("shown"); else unindented, the path as text.
+    // (and old name) as hex, the path's text beside it ("shown"); else unindented, as text.
     std::string OneObject(bool indentedHex) const {
         const ordered_json headObject = ordered_json::parse(head);
         ordered_json files = ordered_json::array();
@@ -152,8 +152,14 @@ struct TJournalLines {
             if (indentedHex) {
                 file["shown"] = path;
                 file["path"] = Hex(path);
+                if (b.contains("from")) {
+                    file["from"] = Hex(b.at("from").get<std::string>());
+                }
             } else {
                 file["path"] = path;
+                if (b.contains("from")) {
+                    file["from"] = b.at("from");
+                }
             }
             file["before"] = b.at("before");
             file["after"] = after.count(name) ? ordered_json::parse(after.at(name)).at("after") : b.at("before");
@@ -332,6 +338,26 @@ TEST(CliJournal, UndoOfARenameThatStoppedPartWay) {
     EXPECT_EQ(undo.status, 0) << undo.err;
     EXPECT_TRUE(songs.States() == original);
     EXPECT_FALSE(fs::exists(TestUtil::PathOf(songs.Text("Old a.mp3"))));
+}
+
+// The old names kept by the older journals are put back.
+TEST(CliJournal, UndoOfARenameInTheOlderForms) {
+    for (const bool indentedHex : {false, true}) {
+        SCOPED_TRACE(indentedHex ? "indented, hex" : "one line");
+        const TStateHome state;
+        const TSongs songs;
+        const auto original = songs.States();
+        ASSERT_EQ(CliRun::Cli({"rename", "%{title}", songs.Text("a.mp3"), songs.Text("c.mp3")}).status, 0);
+        const auto journals = state.Journals();
+        ASSERT_EQ(journals.size(), 1u);
+        const std::string journal = TestUtil::PathText(journals.begin()->second);
+        const std::string old = LinesOf(TextOf(TestUtil::ReadFile(journal))).OneObject(indentedHex);
+        TestUtil::WriteFile(journal, Bytes(old.begin(), old.end()));
+
+        const TestUtil::RunResult undo = CliRun::Cli({"undo"});
+        EXPECT_EQ(undo.status, 0) << undo.err;
+        EXPECT_TRUE(songs.States() == original);
+    }
 }
 
 TEST(CliJournal, ListNamesTheUnreadableJournal) {
