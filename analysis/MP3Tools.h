@@ -105,12 +105,22 @@ bool ReadTagIfFile(TTagData& tag, const std::string& path);
 // be made writable; raises EConvertError (file unchanged) for a Track that is no number.
 void WriteTag(TTagData tag, const std::string& path, bool ClearReadOnly);
 // Sees a write's file under its writers' lock: Before just before the first byte changes,
-// with the file (open, so more of it may be read), its size and its block (empty: none);
-// After once the write is done, with the size it left and its last 128 bytes (fewer in a
-// shorter file).
+// with the file (open, so more of it may be read) as it is then; After once the write is
+// done, with what it left.
+struct TWriteStart {
+    std::int64_t size = 0;
+    std::int64_t time = 0;           // the modification time, in the units of TFileTimes
+    std::string_view block;          // the ID3v1 block; empty: none
+    bool madeWritable = false;       // the write cleared the file's read-only attribute
+};
+struct TWriteEnd {
+    std::int64_t size = 0;
+    std::int64_t time = 0;
+    std::string_view tail;  // the last 128 bytes (fewer in a shorter file)
+};
 struct TWriteWatch {
-    std::function<void(const Platform::TFile& file, std::int64_t size, std::string_view block)> Before;
-    std::function<void(std::int64_t size, std::string_view tail)> After;
+    std::function<void(const Platform::TFile& file, const TWriteStart& start)> Before;
+    std::function<void(const TWriteEnd& end)> After;
 };
 // Cuts the block off; false when there is none or the file cannot be made writable.
 bool RemoveTag(const std::string& path, bool ClearReadOnly, const TWriteWatch* watch = nullptr);

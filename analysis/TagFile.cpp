@@ -53,7 +53,8 @@ bool NeverWritable(const std::string& path, const EFileError& error) {
 // allowed. One read-write open answers the writability test in the usual case; when that
 // open fails, the attribute test decides, and a second open raises the real error. A
 // folder or a device raises at once, its attributes untouched.
-std::optional<TFile> OpenWritable(const std::string& path, bool ClearReadOnly, TUpdateResult& why) {
+std::optional<TFile> OpenWritable(const std::string& path, bool ClearReadOnly, TUpdateResult& why,
+                                  bool& madeWritable) {
     std::optional<TFile> file;
     try {
         file.emplace(path, TFile::Access::ReadWrite);
@@ -61,40 +62,47 @@ std::optional<TFile> OpenWritable(const std::string& path, bool ClearReadOnly, T
         if (NeverWritable(path, error)) {
             throw;
         }
+        const std::optional<bool> readOnly = Platform::ReadOnlyAttribute(path);
         if (!EnsureWritable(path, ClearReadOnly)) {
             // Attributes that can be read mean the file is there but may not be written.
-            const bool exists = Platform::ReadOnlyAttribute(path).has_value();
-            why = exists ? TUpdateResult::NotWritable : TUpdateResult::NoFile;
+            why = readOnly ? TUpdateResult::NotWritable : TUpdateResult::NoFile;
             return std::nullopt;
         }
+        madeWritable = readOnly.value_or(false);
         file.emplace(path, TFile::Access::ReadWrite);
     }
-    bool readOnly = file->ReadOnlyAtOpen();
-    if (readOnly && !(ClearReadOnly && file->AddOwnerWrite())) {
-        why = TUpdateResult::NotWritable;
-        return std::nullopt;
+    if (file->ReadOnlyAtOpen()) {
+        if (!(ClearReadOnly && file->AddOwnerWrite())) {
+            why = TUpdateResult::NotWritable;
+            return std::nullopt;
+        }
+        madeWritable = true;
     }
     return file;
 }
 
-// A file open for writing with its writers' lock held, and its size and block as they are
-// under the lock: another writer may have changed both between the open and the lock.
+// A file open for writing with its writers' lock held, and its size, time and block as
+// they are under the lock: another writer may have changed them between the open and the
+// lock.
 struct TLockedFile {
     TFile file;
     std::int64_t size;
+    std::int64_t time;
     std::optional<TTagBlock> block;
+    bool madeWritable;  // its read-only attribute was cleared for the write
 };
 
 // OpenWritable, then the lock; nothing when the file may not be written.
 std::optional<TLockedFile> OpenLocked(const std::string& path, bool ClearReadOnly, TUpdateResult& why) {
-    std::optional<TFile> file = OpenWritable(path, ClearReadOnly, why);
+    bool madeWritable = false;
+    std::optional<TFile> file = OpenWritable(path, ClearReadOnly, why, madeWritable);
     if (!file) {
         return std::nullopt;
     }
     file->Lock(kWriteLockWait);
-    const std::int64_t size = file->Size();
-    std::optional<TTagBlock> block = StoredBlock(*file, size);
-    return TLockedFile{std::move(*file), size, block};
+    const TFile::TState state = file->State();
+    std::optional<TTagBlock> block = StoredBlock(*file, state.size);
+    return TLockedFile{std::move(*file), state.size, state.modification, block, madeWritable};
 }
 
 // Writes block over old at offset. A device may store part of a write before it fails:
@@ -123,8 +131,20 @@ std::string_view BytesOf(const std::optional<TTagBlock>& block) {
 void WatchBefore(const TWriteWatch* watch, const TLockedFile& locked, bool& told) {
     if (watch != nullptr && watch->Before && !told) {
         told = true;
-        watch->Before(locked.file, locked.size, BytesOf(locked.block));
+        watch->Before(locked.file, TWriteStart{locked.size, locked.time, BytesOf(locked.block), locked.madeWritable});
     }
+}
+
+// Closes the written file; tells watch what the write left, from the handle before it
+// closes.
+void CloseWatched(TFile& file, const TWriteWatch* watch, std::string_view tail) {
+    if (watch == nullptr || !watch->After) {
+        file.Close();
+        return;
+    }
+    const TFile::TState state = file.State();
+    file.Close();
+    watch->After(TWriteEnd{state.size, state.modification, tail});
 }
 
 // Writes tag over the file's block, or appends it; a failed append leaves the file as it
@@ -137,10 +157,7 @@ void WriteBlock(TLockedFile& locked, const TTagData& tag, const TWriteWatch* wat
     } else {
         locked.file.AppendAt(locked.size, block->data(), block->size());
     }
-    locked.file.Close();
-    if (watch != nullptr && watch->After) {
-        watch->After(locked.block ? locked.size : locked.size + kTagSize, BytesOf(block));
-    }
+    CloseWatched(locked.file, watch, BytesOf(block));
 }
 
 // The block of a file read without the writers' lock. Another writer may cut the file
@@ -215,10 +232,7 @@ bool RemoveTag(const std::string& path, bool ClearReadOnly, const TWriteWatch* w
         locked->file.ReadExact(size - static_cast<std::int64_t>(tail.size()), tail.data(), tail.size());
     }
     locked->file.Truncate(size);
-    locked->file.Close();
-    if (watch != nullptr && watch->After) {
-        watch->After(size, tail);
-    }
+    CloseWatched(locked->file, watch, tail);
     return true;
 }
 

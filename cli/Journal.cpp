@@ -1,12 +1,14 @@
 #include "cli/Journal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <thread>
 
 #include "cli/Output.h"
 #include "platform/File.h"
@@ -31,22 +33,15 @@ std::string JournalFolder() {
 
 fs::path PathOf(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
 
-// The working folder, read once: the run does not change it.
-const fs::path& WorkingFolder() {
-    static const fs::path folder = [] {
+// The working folder with a separator at its end, read once: the run does not change it.
+// Empty when it cannot be read.
+const std::string& WorkingFolder() {
+    static const std::string folder = [] {
         std::error_code error;
-        return fs::current_path(error);
+        const std::u8string text = fs::current_path(error).u8string();
+        return text.empty() ? std::string() : Text::WithSeparator(std::string(text.begin(), text.end()), Platform::kFolderSeparator);
     }();
     return folder;
-}
-
-std::string Absolute(const std::string& path) {
-    const fs::path given = PathOf(path);
-    if (!given.is_absolute() && WorkingFolder().empty()) {
-        return path;
-    }
-    const std::u8string text = (given.is_absolute() ? given : WorkingFolder() / given).lexically_normal().u8string();
-    return std::string(text.begin(), text.end());
 }
 
 // Paths and blocks are bytes, which JSON texts cannot hold as they are: they are kept as hex.
@@ -82,10 +77,9 @@ std::optional<std::string> FromHex(const std::string& text) {
 // The journal's lines are put together by hand: one a file, on the run's threads, so they
 // must cost little next to the write itself.
 
-// text, valid UTF-8, as a JSON string.
-void AddString(std::string& out, std::string_view text) {
+// text, valid UTF-8, escaped for a JSON string.
+void AddEscaped(std::string& out, std::string_view text) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    out += '"';
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
@@ -99,30 +93,68 @@ void AddString(std::string& out, std::string_view text) {
             out += c;
         }
     }
+}
+
+// ,"KEY":PATH with PATH in two pieces: as a JSON text when it is valid UTF-8, else its
+// bytes as hex under KEYHex.
+void AddPathPieces(std::string& out, std::string_view key, std::string_view head, std::string_view rest) {
+    const bool text = Text::IsUtf8(head) && Text::IsUtf8(rest);
+    out += ",\"";
+    out += key;
+    out += text ? "\":\"" : "Hex\":\"";
+    if (text) {
+        AddEscaped(out, head);
+        AddEscaped(out, rest);
+    } else {
+        AddHex(out, head);
+        AddHex(out, rest);
+    }
     out += '"';
 }
 
-// ,"KEY":PATH: the path as a JSON text when it is valid UTF-8, else its bytes as hex under
-// KEYHex.
+// ,"KEY":PATH, the path from the root, so undo finds the file from any folder. A name
+// relative to the working folder is joined to it as it stands (without a leading "./"),
+// a file at a time, so cheaply; the other forms, a root without a drive or a drive
+// without its root on Windows, are left to std::filesystem.
 void AddPath(std::string& out, std::string_view key, const std::string& path) {
-    const bool text = Text::PathText(path) == path;
-    out += ",\"";
-    out += key;
-    out += text ? "\":" : "Hex\":";
-    if (text) {
-        AddString(out, path);
-    } else {
-        out += '"';
-        AddHex(out, path);
-        out += '"';
+    const std::string_view separators = Platform::kFolderSeparators;
+    const bool rooted = !path.empty() && separators.find(path[0]) != std::string_view::npos;
+    const bool drive = separators.size() > 1 && path.size() > 1 && path[1] == ':';
+    if (!rooted && !drive && !WorkingFolder().empty()) {
+        std::string_view name = path;
+        while (name.size() > 2 && name[0] == '.' && separators.find(name[1]) != std::string_view::npos) {
+            name.remove_prefix(2);
+        }
+        AddPathPieces(out, key, WorkingFolder(), name);
+        return;
     }
+    const fs::path given = PathOf(path);
+    if (given.is_absolute() || WorkingFolder().empty()) {
+        AddPathPieces(out, key, {}, path);
+        return;
+    }
+    const std::u8string text = fs::absolute(given).u8string();
+    AddPathPieces(out, key, {}, std::string(text.begin(), text.end()));
+}
+
+void AddNumber(std::string& out, std::int64_t number) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+// The calling thread's line, empty: the lines of a run are put together there, so a file's
+// lines cost no allocation.
+std::string& LineBuffer() {
+    thread_local std::string line;
+    line.clear();
+    return line;
 }
 
 void AddMark(std::string& out, const TFileMark& mark) {
     out += mark.exists ? "{\"exists\":true,\"size\":" : "{\"exists\":false,\"size\":";
-    out += std::to_string(mark.size);
+    AddNumber(out, mark.size);
     out += ",\"time\":";
-    out += std::to_string(mark.time);
+    AddNumber(out, mark.time);
     if (mark.block) {
         out += ",\"block\":\"";
         AddHex(out, *mark.block);
@@ -288,6 +320,10 @@ std::optional<std::string> PutBack(const nlohmann::json& entry) {
         file.Close();
     }
     SetTime(path, before.time);
+    // The run made the file writable for its write: it is read-only again.
+    if (entry.value("madeWritable", false) && !Platform::SetReadOnlyAttribute(path)) {
+        return std::string("put back, but it could not be made read-only again");
+    }
     return std::nullopt;
 }
 
@@ -341,8 +377,21 @@ void TJournal::Start() {
     for (int n = 2; std::find(runs.begin(), runs.end(), name) != runs.end(); ++n) {
         name = base + "-" + std::to_string(n);
     }
+    std::vector<std::string> old;
     for (std::size_t i = 0; i + kKeptRuns < runs.size() + 1; ++i) {
-        Platform::RemoveFile(JournalPath(runs[i]));
+        old.push_back(JournalPath(runs[i]));
+    }
+    // Removing a large journal takes the file system a while: done beside the run, which
+    // waits for it at its end, or here when no thread can start.
+    auto removeOld = [old = std::move(old)] {
+        for (const std::string& path : old) {
+            Platform::RemoveFile(path);
+        }
+    };
+    try {
+        pruning_ = std::thread(removeOld);
+    } catch (const std::system_error&) {
+        removeOld();
     }
     // Made in place, not synced: the run's own writes are not synced either. Another run
     // that began in the same millisecond may have taken the name meanwhile: then the next.
@@ -365,19 +414,22 @@ void TJournal::Start() {
     end_ = static_cast<std::int64_t>(head.size());
 }
 
-bool TJournal::Append(const std::string& line) {
+bool TJournal::Append(std::string_view line) {
     if (!on_) {
         return false;
     }
     try {
         if (!started_.load(std::memory_order_acquire)) {
             const std::lock_guard lock(mutex_);
+            if (!on_) {
+                return false;  // another thread's start failed meanwhile
+            }
             if (!file_) {
                 Start();
             }
             started_.store(true, std::memory_order_release);
         }
-        // Each line goes to the end whole: the threads write without waiting for each other.
+        // Each line takes a range of its own: the threads write without waiting for each other.
         const auto size = static_cast<std::int64_t>(line.size());
         file_->AppendWhole(line.data(), line.size(), end_.fetch_add(size) + size);
         return true;
@@ -394,37 +446,45 @@ bool TJournal::Append(const std::string& line) {
 
 std::optional<std::size_t> TJournal::AppendBefore(const TEntry& entry) {
     const std::size_t number = numbers_.fetch_add(1);
-    return Append(BeforeLine(number, entry)) ? std::optional<std::size_t>(number) : std::nullopt;
+    std::string& line = LineBuffer();
+    BeforeLine(line, number, entry);
+    return Append(line) ? std::optional<std::size_t>(number) : std::nullopt;
 }
 
-std::string TJournal::BeforeLine(std::size_t number, const TEntry& entry) const {
-    std::string line = "{\"file\":" + std::to_string(number);
-    line.reserve(entry.before.block ? 420 : 160);
-    AddPath(line, "path", Absolute(entry.path));
+void TJournal::BeforeLine(std::string& line, std::size_t number, const TEntry& entry) const {
+    line += "{\"file\":";
+    AddNumber(line, static_cast<std::int64_t>(number));
+    AddPath(line, "path", entry.path);
     if (!entry.from.empty()) {
-        AddPath(line, "from", Absolute(entry.from));
+        AddPath(line, "from", entry.from);
     }
     line += ",\"before\":";
     AddMark(line, entry.before);
+    if (entry.madeWritable) {
+        line += ",\"madeWritable\":true";
+    }
     if (entry.oldId3v2) {
         line += ",\"id3v2\":\"";
         AddHex(line, *entry.oldId3v2);
         line += '"';
     }
     line += "}\n";
-    return line;
 }
 
 void TJournal::Changed(std::size_t number, const TFileMark& after) {
-    std::string line = "{\"file\":" + std::to_string(number) + ",\"after\":";
+    std::string& line = LineBuffer();
+    line += "{\"file\":";
+    AddNumber(line, static_cast<std::int64_t>(number));
+    line += ",\"after\":";
     if (after.exists) {
         AddMark(line, after);
     } else {
         line += "null";
     }
     line += "}\n";
-    const std::lock_guard lock(mutex_);
-    changed_.push_back(std::move(line));
+    if (after.exists && Append(line)) {
+        changed_.store(true, std::memory_order_relaxed);
+    }
 }
 
 TJournal::TFileRecord TJournal::File(const std::string& path) { return TFileRecord(*this, path); }
@@ -433,15 +493,16 @@ TJournal::TFileRecord::TFileRecord(TJournal& journal, const std::string& path) :
     if (!journal_.on_) {
         return;
     }
-    watch_.Before = [this](const Platform::TFile& file, std::int64_t size, std::string_view block) {
+    watch_.Before = [this](const Platform::TFile& file, const MP3Tools::TWriteStart& start) {
         TEntry entry;
         entry.path = path_;
         entry.before.exists = true;
-        entry.before.size = size;
-        entry.before.time = file.ModificationTime();
-        if (!block.empty()) {
-            entry.before.block = std::string(block);
+        entry.before.size = start.size;
+        entry.before.time = start.time;
+        if (!start.block.empty()) {
+            entry.before.block = std::string(start.block);
         }
+        entry.madeWritable = start.madeWritable;
         if (journal_.keepId3v2_) {
             entry.oldId3v2 = Id3v2Region(file);
         }
@@ -450,9 +511,10 @@ TJournal::TFileRecord::TFileRecord(TJournal& journal, const std::string& path) :
             before_ = std::move(entry.before);
         }
     };
-    watch_.After = [this](std::int64_t size, std::string_view tail) {
-        afterSize_ = size;
-        after_ = std::string(tail);
+    watch_.After = [this](const MP3Tools::TWriteEnd& end) {
+        afterSize_ = end.size;
+        afterTime_ = end.time;
+        after_ = std::string(end.tail);
     };
 }
 
@@ -469,8 +531,11 @@ void TJournal::TFileRecord::Done() {
     }
     TFileMark after;
     if (after_) {
-        // The write told what it left; the time is the one the run leaves.
-        if (const std::optional<Platform::TFileTimes> times = Platform::ReadFileTimes(path_)) {
+        // The write told what it left; the time is the one the run leaves, which is the old
+        // one again with --preserve-times.
+        const std::optional<Platform::TFileTimes> times =
+            journal_.keepAccess_ ? Platform::ReadFileTimes(path_) : Platform::TFileTimes{0, afterTime_};
+        if (times) {
             after.exists = true;
             after.size = afterSize_;
             after.time = times->modification;
@@ -496,20 +561,22 @@ void TJournal::BeforeRenames(const std::vector<std::pair<std::string, std::strin
         entry.path = to;
         entry.from = from;
         entry.before = Mark(from);
-        lines += BeforeLine(entries_.size(), entry);
+        BeforeLine(lines, entries_.size(), entry);
         entries_.push_back(std::move(entry));
     }
     numbers_ = entries_.size();
     Append(lines);
 }
 
+TJournal::~TJournal() {
+    if (pruning_.joinable()) {
+        pruning_.join();
+    }
+}
+
 void TJournal::Finish() {
-    if (!on_) {
-        if (!warning_.empty()) {
-            std::fprintf(stderr, "tagvane-cli: warning: no journal of this run, undo cannot put it back (%s)\n",
-                         warning_.c_str());
-        }
-        return;
+    if (pruning_.joinable()) {
+        pruning_.join();
     }
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         // A rename done leaves the file under its new name, its old name free.
@@ -518,28 +585,15 @@ void TJournal::Finish() {
         const bool done = entry.after.exists && !Platform::FileExists(entry.from);
         Changed(i, done ? entry.after : TFileMark{});
     }
-    std::string lines;
-    bool changed = false;
-    {
-        const std::lock_guard lock(mutex_);
-        if (!file_) {
-            return;
-        }
-        for (const std::string& line : changed_) {
-            changed = changed || line.find("\"after\":{") != std::string::npos;
-            lines += line;
-        }
-    }
-    if (!changed) {
+    const std::lock_guard lock(mutex_);
+    if (!warning_.empty()) {
+        std::fprintf(stderr, "tagvane-cli: warning: no journal of this run, undo cannot put it back (%s)\n",
+                     warning_.c_str());
+    } else if (file_ && !changed_) {
         // A run that changed nothing leaves no journal.
         file_.reset();
         Platform::RemoveFile(JournalPath(run_));
-        return;
-    }
-    if (!Append(lines)) {
-        std::fprintf(stderr, "tagvane-cli: warning: no journal of this run, undo cannot put it back (%s)\n",
-                     warning_.c_str());
-    } else {
+    } else if (file_) {
         try {
             file_->Close();
         } catch (const Platform::EFileError& error) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,9 @@ class TJournal {
 public:
     // Off for a preview and with --no-journal: then every call does nothing.
     TJournal(std::string command, const TCommandLine& line);
+    TJournal(const TJournal&) = delete;
+    TJournal& operator=(const TJournal&) = delete;
+    ~TJournal();
 
     class TFileRecord;
     // The record of one file a write or remove may change; safe on any of the run's threads.
@@ -45,8 +49,7 @@ public:
     // Marks each file (from, to) under its old name and journals them all before the first
     // rename.
     void BeforeRenames(const std::vector<std::pair<std::string, std::string>>& renames);
-    // Journals the new states held back and the renames done; a run that changed nothing
-    // leaves no journal.
+    // Journals the renames done; a run that changed nothing leaves no journal.
     void Finish();
 
 private:
@@ -58,14 +61,15 @@ private:
         // The ID3v2 tag's old bytes (empty: none), for a run that may change it: undo puts
         // them back in place when the tag kept its size.
         std::optional<std::string> oldId3v2;
+        bool madeWritable = false;  // the run cleared its read-only attribute
     };
     // Appends one line; the first makes the run's journal. False, after a warning, when the
     // journal cannot be written: the run goes on without one.
-    bool Append(const std::string& line);
+    bool Append(std::string_view line);
     void Start();
-    // The line of a file's old state; number is its place in the run.
-    std::string BeforeLine(std::size_t number, const TEntry& entry) const;
-    // The new state of a file that changed, held back until Finish.
+    // Adds the line of a file's old state to line; number is its place in the run.
+    void BeforeLine(std::string& line, std::size_t number, const TEntry& entry) const;
+    // Journals the new state of a file that changed (after.exists), or nothing.
     void Changed(std::size_t number, const TFileMark& after);
     // Appends the line of a file's old state; its number, or nothing without a journal.
     std::optional<std::size_t> AppendBefore(const TEntry& entry);
@@ -77,13 +81,14 @@ private:
     std::string command_;
     std::string run_;
     std::vector<TEntry> entries_;  // the renames
-    std::mutex mutex_;  // over the journal's start, the after lines and the warning
+    std::mutex mutex_;  // over the journal's start, its end and the warning
     std::atomic<bool> started_{false};
     std::optional<Platform::TFile> file_;  // once started_
     std::atomic<std::int64_t> end_{0};
     std::atomic<std::size_t> numbers_{0};
-    std::vector<std::string> changed_;  // the after lines, written at Finish
+    std::atomic<bool> changed_{false};  // a file's new state was journaled
     std::string warning_;               // why the journal stopped
+    std::thread pruning_;               // removes the journals past the kept number
 };
 
 // One file's part of a write or remove: the watch given to the writer journals the file's
@@ -108,6 +113,7 @@ private:
     std::optional<TFileMark> before_;
     std::optional<std::string> after_;   // the block the write left, "" for none
     std::int64_t afterSize_ = 0;
+    std::int64_t afterTime_ = 0;
 };
 
 // undo [--list] [RUN]

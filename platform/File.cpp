@@ -4,12 +4,15 @@
 #include "platform/WriteFault.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -58,6 +61,88 @@ std::int64_t FileSizeLimit() {
 
 }  // namespace
 
+// Many threads appending to one file each take the file's lock in the kernel for every
+// write; through a shared mapping they copy their bytes without any. The window is address
+// space reserved once, filled from the file's start with mapped space that fallocate has
+// taken first (so a full disk fails the fallocate, never a write to the mapping). Beyond
+// it, or where anything is refused, AppendWhole writes with pwrite.
+struct TFile::TWindow {
+    static constexpr std::size_t kReserved = std::size_t{64} << 20;
+    static constexpr std::int64_t kFirstStep = std::int64_t{64} << 10;
+    static constexpr std::int64_t kLastStep = std::int64_t{1} << 20;
+
+    char* base = nullptr;
+    std::atomic<std::int64_t> mapped{0};  // the bytes from the start mapped and allocated
+    std::atomic<std::int64_t> end{0};     // where the last range written ends
+    std::mutex growing;
+    bool open = true;  // false once a step failed: the rest goes by pwrite
+
+    TWindow() {
+        // Only where the address space is not limited: a limit is usually tight (ulimit -v),
+        // and the reservation would count against it.
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY) {
+            return;
+        }
+        void* at = ::mmap(nullptr, kReserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        base = at == MAP_FAILED ? nullptr : static_cast<char*>(at);
+    }
+    ~TWindow() {
+        if (base != nullptr) {
+            ::munmap(base, kReserved);
+        }
+    }
+
+    // The step that follows mapped bytes: it doubles from 64 KiB to 1 MiB.
+    static std::int64_t Step(std::int64_t mapped) { return std::clamp(mapped, kFirstStep, kLastStep); }
+
+    // Maps more of the file, by steps, to reach want (at
+    // most the limit). Without wait it gives up at once while another thread is at it.
+    // False when the window does not reach want.
+    bool Grow(int fd, std::int64_t want, std::int64_t limit, bool wait) {
+        std::unique_lock lock(growing, std::defer_lock);
+        if (wait) {
+            lock.lock();
+        } else if (!lock.try_lock()) {
+            return false;
+        }
+        const std::int64_t now = mapped.load(std::memory_order_relaxed);
+        if (want <= now) {
+            return true;
+        }
+        const std::int64_t step = Step(now);
+        std::int64_t to = now + step;
+        while (to < want) {
+            to += step;
+        }
+        to = std::min({to, static_cast<std::int64_t>(kReserved), limit / kFirstStep * kFirstStep});
+        if (!open || base == nullptr || want > to) {
+            return false;
+        }
+        int rc;
+        do {
+            rc = ::fallocate(fd, 0, static_cast<off_t>(now), static_cast<off_t>(to - now));
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0 || ::mmap(base + now, static_cast<std::size_t>(to - now), PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_FIXED, fd, static_cast<off_t>(now)) == MAP_FAILED) {
+            open = false;
+            return false;
+        }
+        // The pages are faulted in here, once, rather than by writers meeting on each; an
+        // older kernel without it leaves that to the writers.
+        ::madvise(base + now, static_cast<std::size_t>(to - now), MADV_POPULATE_WRITE);
+        mapped.store(to, std::memory_order_release);
+        return true;
+    }
+
+    // Notes that a range ending at at is written.
+    void Wrote(std::int64_t at) {
+        std::int64_t seen = end.load(std::memory_order_relaxed);
+        while (seen < at && !end.compare_exchange_weak(seen, at, std::memory_order_relaxed)) {
+        }
+    }
+};
+
 EFileError::EFileError(int code, const std::string& path, const std::string& what)
     : std::runtime_error(what + " \"" + path + "\": " + ErrorText(code)),
       code_(code),
@@ -73,7 +158,7 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
     // becoming ours; the kind is then checked on the handle, and anything but a regular
     // file closed again unread and unwritten.
     int flags = (access == Access::Read     ? O_RDONLY
-                 : access == Access::Create ? O_RDWR | O_CREAT | O_EXCL | O_APPEND
+                 : access == Access::Create ? O_RDWR | O_CREAT | O_EXCL
                                             : O_RDWR) |
                 O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     do {
@@ -101,19 +186,39 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
     }
     sizeAtOpen_ = static_cast<std::int64_t>(st.st_size);
     allocatedAtOpen_ = static_cast<std::int64_t>(st.st_blocks) * 512;
+    // Asked once for a file of many appends (AppendWhole), not before each of them.
+    if (access == Access::Create) {
+        sizeLimitAtOpen_ = FileSizeLimit();
+        window_ = std::make_unique<TWindow>();
+    }
     modeAtOpen_ = static_cast<unsigned>(st.st_mode);
 }
 
 TFile::TFile(TFile&& other) noexcept
     : path_(std::move(other.path_)), handle_(other.handle_), allocatedAtOpen_(other.allocatedAtOpen_),
-      sizeAtOpen_(other.sizeAtOpen_), modeAtOpen_(other.modeAtOpen_), locked_(other.locked_) {
+      sizeLimitAtOpen_(other.sizeLimitAtOpen_), window_(std::move(other.window_)), sizeAtOpen_(other.sizeAtOpen_), modeAtOpen_(other.modeAtOpen_), locked_(other.locked_) {
     other.handle_ = kNoHandle;
 }
 
 TFile::~TFile() {
     if (handle_ >= 0) {
+        CloseWindow();
         ::close(handle_);
     }
+}
+
+bool TFile::CloseWindow() noexcept {
+    if (!window_ || window_->mapped.load() == 0) {
+        return true;
+    }
+    // The space taken ahead goes: the file ends where its last range does.
+    const std::int64_t end = window_->end.load();
+    window_.reset();
+    int rc;
+    do {
+        rc = ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(end));
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
 }
 
 void TFile::Fail(const char* what) const { throw EFileError(errno, path_, what); }
@@ -126,12 +231,13 @@ std::int64_t TFile::Size() const {
     return static_cast<std::int64_t>(st.st_size);
 }
 
-std::int64_t TFile::ModificationTime() const {
+TFile::TState TFile::State() const {
     struct stat st {};
     if (::fstat(handle_, &st) != 0) {
-        Fail("Cannot read the time of");
+        Fail("Cannot read the size of");
     }
-    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return {static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 bool TFile::AddOwnerWrite() noexcept {
@@ -211,12 +317,31 @@ void TFile::AppendAt(std::int64_t end, const void* buffer, std::size_t n) {
 
 void TFile::AppendWhole(const void* buffer, std::size_t n, std::int64_t end) {
     // Past the size limit the write would end the process (SIGXFSZ): refused unwritten.
-    if (end > FileSizeLimit()) {
+    if (end > sizeLimitAtOpen_) {
         throw EFileError(EFBIG, path_, "Cannot write");
     }
+    const std::int64_t start = end - static_cast<std::int64_t>(n);
+    if (window_) {
+        window_->Wrote(end);
+        const std::int64_t mapped = window_->mapped.load(std::memory_order_acquire);
+        if (end <= mapped) {
+            std::memcpy(window_->base + start, buffer, n);
+            // Within half a step of the window's end, the writer that gets there first maps
+            // more while the others go on writing.
+            if (end > mapped - TWindow::Step(mapped) / 2) {
+                window_->Grow(static_cast<int>(handle_), mapped + 1, sizeLimitAtOpen_, false);
+            }
+            return;
+        }
+        if (window_->Grow(static_cast<int>(handle_), end, sizeLimitAtOpen_, true)) {
+            std::memcpy(window_->base + start, buffer, n);
+            return;
+        }
+    }
+    // pwrite, not an append: writes at their own offsets do not queue for the file position.
     const auto* in = static_cast<const unsigned char*>(buffer);
     for (std::size_t done = 0; done < n;) {
-        const ssize_t put = ::write(handle_, in + done, n - done);
+        const ssize_t put = ::pwrite(handle_, in + done, n - done, static_cast<off_t>(start + done));
         if (put < 0) {
             if (errno == EINTR) {
                 continue;
@@ -289,6 +414,9 @@ void TFile::Lock(std::chrono::milliseconds wait) {
 }
 
 void TFile::Close() {
+    if (handle_ >= 0 && !CloseWindow()) {
+        Fail("Cannot write");
+    }
     int fd = static_cast<int>(handle_);
     handle_ = kNoHandle;
     // On Linux the descriptor is released even when close reports an error (EINTR too).
@@ -340,6 +468,14 @@ bool ClearReadOnlyAttribute(const std::string& path) noexcept {
         return false;
     }
     return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+bool SetReadOnlyAttribute(const std::string& path) noexcept {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    return ::chmod(path.c_str(), st.st_mode & 07777 & ~mode_t{S_IWUSR}) == 0;
 }
 
 bool CanClearReadOnlyAttribute(const std::string& path) noexcept {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -79,8 +80,12 @@ public:
     bool ReadOnlyAtOpen() const noexcept { return (modeAtOpen_ & kOwnerWriteBit) == 0; }
     // The size now.
     std::int64_t Size() const;
-    // The modification time now, in the units of TFileTimes.
-    std::int64_t ModificationTime() const;
+    // The size and the modification time (in the units of TFileTimes) now, from one look.
+    struct TState {
+        std::int64_t size = 0;
+        std::int64_t modification = 0;
+    };
+    TState State() const;
     // Adds the owner's write permission (clears the read-only attribute); false if refused.
     bool AddOwnerWrite() noexcept;
 
@@ -95,12 +100,16 @@ public:
     // the size limit) the file is cut back to end, so it keeps exactly its old bytes, and
     // the error is raised.
     void AppendAt(std::int64_t end, const void* buffer, std::size_t n);
-    // Writes n bytes at the end of a file opened with Create, whole, however many threads
-    // write at once; end is where they will end, for the size limit. Raises EFileError.
+    // Writes n bytes of a file opened with Create so that they end at end. Each writer
+    // takes a range of its own (end grows by n with each), so any number of threads write
+    // at once without waiting for each other; a range never written reads as zeros, and so
+    // may the file's end when the program stops before Close (Linux writes through a mapped
+    // window of space taken ahead). The size limit is the one at the open. Raises EFileError.
     void AppendWhole(const void* buffer, std::size_t n, std::int64_t end);
     // Sets the end of the file at size.
     void Truncate(std::int64_t size);
-    // Closes now and reports a failing close; the destructor closes silently otherwise.
+    // Closes now and reports a failing close; the destructor closes silently otherwise. A
+    // file written with AppendWhole then ends where its last range ends.
     void Close();
 
     // Takes the writers' lock of the file for this handle, until it is closed: an advisory
@@ -114,10 +123,15 @@ private:
     static constexpr unsigned kOwnerWriteBit = 0200;  // S_IWUSR
     [[noreturn]] void Fail(const char* what) const;
     void Reserve(std::int64_t offset, std::size_t n);
+    // Ends AppendWhole's window, cutting the space taken ahead; false when that is refused.
+    bool CloseWindow() noexcept;
     std::string path_;
     static constexpr std::intptr_t kNoHandle = -1;
     std::intptr_t handle_ = kNoHandle;  // the descriptor on Linux, the HANDLE on Windows
     std::int64_t allocatedAtOpen_ = 0;  // bytes of storage the file held at the open (Linux)
+    std::int64_t sizeLimitAtOpen_ = 0;  // the file size limit at a Create open (Linux)
+    struct TWindow;                     // AppendWhole's mapped window (Linux)
+    std::unique_ptr<TWindow> window_;
     std::int64_t sizeAtOpen_ = 0;
     unsigned modeAtOpen_ = 0;  // permission bits; on Windows 0444, plus 0200 unless read-only
     bool locked_ = false;
@@ -176,5 +190,8 @@ bool ClearReadOnlyAttribute(const std::string& path) noexcept;
 // file whose attributes this user may change (its owner, or root, on a file system mounted
 // for writing; on Windows one that opens for writing its attributes).
 bool CanClearReadOnlyAttribute(const std::string& path) noexcept;
+// Sets the read-only attribute again (chmod u-w), keeping every other permission bit.
+// Regular files only; false when refused.
+bool SetReadOnlyAttribute(const std::string& path) noexcept;
 
 }  // namespace Platform

@@ -103,6 +103,8 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
     modeAtOpen_ = ModeOf(info.dwFileAttributes);
 }
 
+struct TFile::TWindow {};  // Linux only
+
 TFile::TFile(TFile&& other) noexcept
     : path_(std::move(other.path_)), handle_(other.handle_), sizeAtOpen_(other.sizeAtOpen_),
       modeAtOpen_(other.modeAtOpen_), locked_(other.locked_) {
@@ -336,13 +338,14 @@ FILETIME FileTime(std::int64_t ticks) {
 
 }  // namespace
 
-void TFile::AppendWhole(const void* buffer, std::size_t n, std::int64_t) {
+void TFile::AppendWhole(const void* buffer, std::size_t n, std::int64_t end) {
     const auto* in = static_cast<const unsigned char*>(buffer);
+    const auto start = static_cast<std::uint64_t>(end - static_cast<std::int64_t>(n));
     for (std::size_t done = 0; done < n;) {
-        // An offset of all ones writes at the end of the file, as one write.
+        // The offset rides with the write, so threads writing at once do not share a position.
         OVERLAPPED at{};
-        at.Offset = 0xFFFFFFFFu;
-        at.OffsetHigh = 0xFFFFFFFFu;
+        at.Offset = static_cast<DWORD>((start + done) & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>((start + done) >> 32);
         DWORD put = 0;
         const DWORD want = static_cast<DWORD>(std::min(n - done, kPiece));
         if (!::WriteFile(AsHandle(handle_), in + done, want, &put, &at)) {
@@ -352,12 +355,13 @@ void TFile::AppendWhole(const void* buffer, std::size_t n, std::int64_t) {
     }
 }
 
-std::int64_t TFile::ModificationTime() const {
-    FILETIME modification{};
-    if (!::GetFileTime(AsHandle(handle_), nullptr, nullptr, &modification)) {
-        Fail("Cannot read the time of");
+TFile::TState TFile::State() const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(AsHandle(handle_), &info)) {
+        Fail("Cannot read the size of");
     }
-    return Ticks(modification);
+    return {static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow),
+            Ticks(info.ftLastWriteTime)};
 }
 
 std::optional<TFileTimes> ReadFileTimes(const std::string& path) noexcept {
@@ -392,6 +396,14 @@ bool ClearReadOnlyAttribute(const std::string& path) noexcept {
     // Files only: a folder's read-only attribute means something else to Explorer.
     constexpr DWORD kNoFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNoFile) == 0 && ClearReadOnly(wide, attributes);
+}
+
+bool SetReadOnlyAttribute(const std::string& path) noexcept {
+    const std::wstring wide = Win::WidePath(path);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    constexpr DWORD kNoFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNoFile) == 0 &&
+           ::SetFileAttributesW(wide.c_str(), (attributes & ~DWORD{FILE_ATTRIBUTE_NORMAL}) | FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 void WriteFileReplacing(const std::string& folder, const std::string& name, const std::string& text) {

@@ -300,6 +300,30 @@ TEST(CliUndo, LeavesAFileChangedSinceAlone) {
     EXPECT_EQ(after.at(kStrasse), original.at(kStrasse));
 }
 
+// A run that cleared a read-only attribute to write or remove leaves a read-only file
+// again when it is undone; a file that was writable before stays writable.
+TEST(CliUndo, MakesAFileReadOnlyAgainWhenTheRunClearedIt) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"write", "--clear-read-only", "--title", "New"},
+                                                 std::vector<std::string>{"remove", "--clear-read-only"}}) {
+        SCOPED_TRACE(args[0]);
+        kStateHome.Clear();
+        TCollection collection;
+        const fs::path root = collection.Root();
+        const auto original = Snapshot(root);
+        std::vector<std::string> run = args;
+        run.insert(run.end(), {kLocked, kIntro});
+        ASSERT_EQ(CliRun::CliIn(root, run).status, 0);
+        EXPECT_EQ(Platform::ReadOnlyAttribute(collection.Text(kLocked)), std::optional<bool>(false));
+        ASSERT_NE(Snapshot(root), original);
+
+        TestUtil::RunResult undo = CliRun::CliIn(root, {"undo"});
+        EXPECT_EQ(undo.status, 0) << undo.err;
+        EXPECT_EQ(Snapshot(root), original);
+        EXPECT_EQ(Platform::ReadOnlyAttribute(collection.Text(kLocked)), std::optional<bool>(true));
+        EXPECT_EQ(Platform::ReadOnlyAttribute(collection.Text(kIntro)), std::optional<bool>(false));
+    }
+}
+
 TEST(CliUndo, RenameBackOnlyToAFreeName) {
     kStateHome.Clear();
     TCollection collection;

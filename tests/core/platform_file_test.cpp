@@ -3,17 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "TestUtil.h"
 #include "platform/File.h"
 
 using Platform::EFileError;
+using TestUtil::Bytes;
 using Platform::TFile;
 
 TEST(PlatformFile, OpenErrorsCarryTheCodeAndNameTheFile) {
@@ -220,4 +229,90 @@ TEST(PlatformFile, RenameNeverReplacesAFile) {
     EXPECT_THROW(Platform::RenameFileNoReplace(c, dir.File("no folder") + TestUtil::Separator() + "x.mp3"),
                  EFileError);
     EXPECT_EQ(TestUtil::ReadFile(c), TestUtil::TextBytes("first"));
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAGVANE_HAS_ASAN 1
+#endif
+#endif
+#ifndef TAGVANE_HAS_ASAN
+#define TAGVANE_HAS_ASAN 0
+#endif
+
+namespace {
+
+// Writes lines from many threads into a new file with AppendWhole, each at the range it
+// took, closed (or only destroyed) at the end; with huge, one line is larger than the
+// address space a writer maps, so the lines go past it. Gives the file's bytes and the
+// bytes the lines make.
+std::pair<Bytes, Bytes> AppendFromThreads(const std::string& path, bool close, bool huge) {
+    constexpr int kThreads = 8, kLines = 3000;
+    std::atomic<std::int64_t> end{0};
+    std::vector<std::pair<std::int64_t, std::string>> taken[kThreads];
+    {
+        TFile file(path, TFile::Access::Create);
+        auto write = [&](int thread) {
+            for (int i = 0; i < kLines; ++i) {
+                // Lines of 20 to 620 bytes; one of 65 MiB at the start of thread 0's second half.
+                const std::size_t size =
+                    huge && thread == 0 && i == kLines / 2 ? std::size_t{65} << 20 : 20 + (i * 37 + thread) % 600;
+                std::string line(size, static_cast<char>('a' + (i + thread) % 26));
+                line.back() = '\n';
+                const auto n = static_cast<std::int64_t>(line.size());
+                const std::int64_t at = end.fetch_add(n) + n;
+                file.AppendWhole(line.data(), line.size(), at);
+                taken[thread].emplace_back(at - n, std::move(line));
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back(write, t);
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        if (close) {
+            file.Close();
+        }
+    }
+    Bytes expected(static_cast<std::size_t>(end.load()), 0);
+    for (const auto& lines : taken) {
+        for (const auto& [at, line] : lines) {
+            std::copy(line.begin(), line.end(), expected.begin() + at);
+        }
+    }
+    return {TestUtil::ReadFile(path), expected};
+}
+
+}  // namespace
+
+// Every line lands whole at its range, and the file ends where the last range does: closed
+// or only destroyed, through the mapped window or (with the address space limited, Linux)
+// with plain writes.
+TEST(PlatformFile, AppendWholeFromManyThreadsKeepsEveryLine) {
+    TestUtil::TempDir dir;
+    const struct {
+        const char* label;
+        bool close, huge;
+    } cases[] = {{"closed", true, false}, {"destroyed", false, false}, {"past the window", true, true}};
+    for (const auto& c : cases) {
+        const auto [bytes, expected] = AppendFromThreads(dir.File(std::string(c.label) + ".json"), c.close, c.huge);
+        EXPECT_EQ(bytes.size(), expected.size()) << c.label;
+        EXPECT_TRUE(bytes == expected) << c.label;
+    }
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !TAGVANE_HAS_ASAN
+    // (Not under the address sanitizer, whose shadow memory needs the address space.)
+    const std::string path = dir.File("limited.json");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        rlimit limit{std::size_t{4} << 30, std::size_t{4} << 30};
+        ::setrlimit(RLIMIT_AS, &limit);
+        const auto [bytes, expected] = AppendFromThreads(path, true, false);
+        ::_exit(bytes == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "with the address space limited";
+#endif
 }
