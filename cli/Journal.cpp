@@ -270,8 +270,15 @@ std::optional<std::string> PutBack(const nlohmann::json& entry) {
             throw std::runtime_error("a journal's ID3v2 bytes are not hex");
         }
     }
+    // The run made the file writable for its write: it is read-only again.
+    auto readOnlyAgain = [&]() -> std::optional<std::string> {
+        if (entry.value("madeWritable", false) && !Platform::SetReadOnlyAttribute(path)) {
+            return std::string("put back, but it could not be made read-only again");
+        }
+        return std::nullopt;
+    };
     // A run that stopped before its "after" lines has the old state there: a file it had not
-    // come to yet is as before, and there is nothing to put back.
+    // come to yet is as before, and there is nothing to put back but its attribute.
     const TFileMark now = MarkOf(path);
     if (now != after) {
         if (!from.empty() && MarkOf(from) == before) {
@@ -280,7 +287,7 @@ std::optional<std::string> PutBack(const nlohmann::json& entry) {
         return std::string("changed since the run: left alone");
     }
     if (from.empty() && now == before) {
-        return std::nullopt;
+        return readOnlyAgain();
     }
     if (!from.empty()) {
         if (Platform::FileExists(from)) {
@@ -320,11 +327,7 @@ std::optional<std::string> PutBack(const nlohmann::json& entry) {
         file.Close();
     }
     SetTime(path, before.time);
-    // The run made the file writable for its write: it is read-only again.
-    if (entry.value("madeWritable", false) && !Platform::SetReadOnlyAttribute(path)) {
-        return std::string("put back, but it could not be made read-only again");
-    }
-    return std::nullopt;
+    return readOnlyAgain();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "MpegFixtures.h"
 #include "TestUtil.h"
 #include "analysis/MP3Tools.h"
+#include "platform/File.h"
 
 namespace {
 
@@ -338,6 +339,30 @@ TEST(CliJournal, UndoOfARenameThatStoppedPartWay) {
     EXPECT_EQ(undo.status, 0) << undo.err;
     EXPECT_TRUE(songs.States() == original);
     EXPECT_FALSE(fs::exists(TestUtil::PathOf(songs.Text("Old a.mp3"))));
+}
+
+// A run that cleared a file's read-only attribute and stopped before writing it: undo finds
+// the file as before and makes it read-only again.
+TEST(CliJournal, UndoOfARunThatStoppedMakesAFileReadOnlyAgain) {
+    const TStateHome state;
+    const TSongs songs;
+    TestUtil::MakeReadOnly(songs.Text("b.mp3"));
+    const auto original = songs.States();
+    ASSERT_EQ(CliRun::Cli({"write", "--clear-read-only", "--title", "New", songs.Text("b.mp3")}).status, 0);
+    ASSERT_EQ(Platform::ReadOnlyAttribute(songs.Text("b.mp3")), std::optional<bool>(false));
+    const auto journals = state.Journals();
+    ASSERT_EQ(journals.size(), 1u);
+    const std::string journal = TestUtil::PathText(journals.begin()->second);
+    const TJournalLines lines = LinesOf(TextOf(TestUtil::ReadFile(journal)));
+    ASSERT_NE(lines.before.at("b.mp3").find("\"madeWritable\":true"), std::string::npos);
+    const std::string altered = lines.head + lines.Befores();
+    TestUtil::WriteFile(journal, Bytes(altered.begin(), altered.end()));
+    songs.Put("b.mp3", original.at("b.mp3"));
+
+    const TestUtil::RunResult undo = CliRun::Cli({"undo"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_TRUE(songs.State("b.mp3") == original.at("b.mp3"));
+    EXPECT_EQ(Platform::ReadOnlyAttribute(songs.Text("b.mp3")), std::optional<bool>(true));
 }
 
 // The old names kept by the older journals are put back.
