@@ -275,10 +275,11 @@ std::optional<std::string> PutBack(const nlohmann::json& entry) {
 }
 
 // Where the file of a rename is now, when it holds what the run left: under the name the run
-// left it with, or under the temporary name it went to on its way (a run that stopped there).
+// left it with, or, for a run that stopped on its way, under the temporary name it went to or
+// still under its old name.
 std::optional<std::string> RenamedFileAt(const nlohmann::json& entry) {
     const TFileMark after = MarkFrom(entry.at("after"));
-    for (const char* key : {"path", "parked"}) {
+    for (const char* key : {"path", "parked", "from"}) {
         const std::string at = PathFrom(entry, key);
         if (!at.empty() && MarkOf(at) == after) {
             return at;
@@ -749,9 +750,12 @@ int RunUndo(const TCommandLine& line, TOutput& out) {
         std::optional<std::string> failure;
         try {
             if (const std::string from = PathFrom(*it, "from"); !from.empty()) {
-                if (const std::optional<std::string> at = RenamedFileAt(*it)) {
+                if (const std::optional<std::string> at = RenamedFileAt(*it); at && *at != from) {
                     renames.Add(*at, from);
                     renamesShown.push_back(Text::PathText(*at));
+                    continue;
+                } else if (at) {
+                    report(shown, std::nullopt);  // the run stopped before this file's turn
                     continue;
                 }
                 failure = "changed since the run: left alone";

@@ -572,18 +572,21 @@ TEST(CliRename, ASwapShowsAsTwoRenames) {
 }
 
 #ifndef _WIN32
-// tagvane-cli with its Nth renameat2 finding the new name taken just before, as by another
-// program (write_fault.c).
-TestUtil::RunResult CliWithNameTaken(const fs::path& folder, int call, std::vector<std::string> args) {
+// tagvane-cli with the rename fault of write_fault.c named by variable (TAGVANE_TEST_RENAME_TAKEN
+// or _STOP) at its Nth renameat2.
+TestUtil::RunResult CliWithRenameFault(const char* variable, int call, const fs::path& folder,
+                                       std::vector<std::string> args) {
     ::setenv("LD_PRELOAD", TAGVANE_WRITE_FAULT, 1);
-    ::setenv("TAGVANE_TEST_RENAME_TAKEN", std::to_string(call).c_str(), 1);
+    ::setenv(variable, std::to_string(call).c_str(), 1);
     ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
     TestUtil::RunResult result = CliRun::CliIn(folder, std::move(args));
     ::unsetenv("LD_PRELOAD");
-    ::unsetenv("TAGVANE_TEST_RENAME_TAKEN");
+    ::unsetenv(variable);
     ::unsetenv("ASAN_OPTIONS");
     return result;
 }
+
+const std::vector<std::string> kSwap = {"rename", "%{track:02} %{title}", "Disc/01 x.mp3", "Disc/02 x.mp3"};
 
 // A swap goes 01 -> a temporary name, 02 -> 01, the temporary name -> 02. When another
 // program takes a name on the way, no file is replaced, the file under the temporary name is
@@ -614,8 +617,7 @@ TEST(CliRename, ANameTakenOnTheWayReplacesNothing) {
         kStateHome.Clear();
         TDisc disc({{"01 x.mp3", "2"}, {"02 x.mp3", "1"}});
         const auto before = Snapshot(disc.Root());
-        TestUtil::RunResult result =
-            CliWithNameTaken(disc.Root(), c.call, {"rename", "%{track:02} %{title}", "Disc/01 x.mp3", "Disc/02 x.mp3"});
+        TestUtil::RunResult result = CliWithRenameFault("TAGVANE_TEST_RENAME_TAKEN", c.call, disc.Root(), kSwap);
         const fs::path taken = disc.Path(c.taken);
         if (!fs::exists(taken)) {
             GTEST_SKIP() << "the rename faults do not reach tagvane-cli in this build (a sanitizer's own renameat2)";
@@ -629,6 +631,27 @@ TEST(CliRename, ANameTakenOnTheWayReplacesNothing) {
         const auto after = Snapshot(disc.Root());
         EXPECT_TRUE(after == Moved(before, c.moves)) << result.err;
 
+        TestUtil::RunResult undo = CliRun::Cli({"undo"});
+        EXPECT_EQ(undo.status, 0) << undo.err;
+        EXPECT_TRUE(Snapshot(disc.Root()) == before) << undo.err;
+    }
+}
+
+// A swap killed before its first, second or third rename (into the temporary name, 02 -> 01,
+// the temporary name -> 02): undo finds each file where the run left it.
+TEST(CliUndo, PutsBackASwapStoppedOnItsWay) {
+    for (int call : {1, 2, 3}) {
+        SCOPED_TRACE(call);
+        kStateHome.Clear();
+        TDisc disc({{"01 x.mp3", "2"}, {"02 x.mp3", "1"}});
+        const auto before = Snapshot(disc.Root());
+        TestUtil::RunResult result = CliWithRenameFault("TAGVANE_TEST_RENAME_STOP", call, disc.Root(), kSwap);
+        if (result.status == 0) {
+            GTEST_SKIP() << "the rename faults do not reach tagvane-cli in this build (a sanitizer's own renameat2)";
+        }
+        if (call > 1) {
+            ASSERT_TRUE(fs::exists(disc.Path(".tagvane-rename-1"))) << "stopped with a file on its way";
+        }
         TestUtil::RunResult undo = CliRun::Cli({"undo"});
         EXPECT_EQ(undo.status, 0) << undo.err;
         EXPECT_TRUE(Snapshot(disc.Root()) == before) << undo.err;

@@ -5,7 +5,9 @@
                later ones are done (a fault that passes)
    Other calls, and every call without the variable, go to the system's pwrite.
    TAGVANE_TEST_RENAME_TAKEN=N makes the Nth renameat2 find its new name taken meanwhile, as
-   by another program: a file holding "taken" is made there just before the call. */
+   by another program: a file holding "taken" is made there just before the call.
+   TAGVANE_TEST_RENAME_STOP=N ends the program at its Nth renameat2, before that rename, as a
+   run that is killed on its way. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -56,7 +58,12 @@ int renameat2(int oldFolder, const char* oldPath, int newFolder, const char* new
     void* symbol = dlsym(RTLD_NEXT, "renameat2");
     memcpy(&real, &symbol, sizeof real);
     const char* taken = getenv("TAGVANE_TEST_RENAME_TAKEN");
-    if (taken != NULL && ++renames == atoi(taken)) {
+    const char* stop = getenv("TAGVANE_TEST_RENAME_STOP");
+    ++renames;
+    if (stop != NULL && renames == atoi(stop)) {
+        _exit(9);
+    }
+    if (taken != NULL && renames == atoi(taken)) {
         int fd = openat(newFolder, newPath, O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd >= 0) {
             ssize_t written = write(fd, "taken", 5);
