@@ -1,7 +1,8 @@
 // The journal of the runs that change files (write, remove, rename), so undo can put a run
 // back. One file per run in the user's state folder (tagvane/journal), the last kKeptRuns
 // of them, of JSON lines: the run, then each file's old state, written before that file
-// changes, and its new state once it has.
+// changes, and its new state once it has; for a rename also each temporary name a file
+// takes on its way and each folder the run makes, as they happen.
 #pragma once
 
 #include <atomic>

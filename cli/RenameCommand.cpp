@@ -107,6 +107,7 @@ std::string PlaceOf(const std::string& path) {
     return key;
 }
 
+// The step of a file that is not renamed.
 constexpr std::size_t kNoStep = static_cast<std::size_t>(-1);
 
 // One file's rename: the name given, the new one (in the same spelling of its folder), and
@@ -130,6 +131,38 @@ public:
 private:
     std::vector<TPiece> pieces_;
 };
+
+// Does the renames that steps planned, in their turn, and journals where each file went
+// (entryOf: each step's number in the journal). The folders a new name needs are made when
+// missing, and go again when the file then keeps its old name.
+void RenameInTurn(TRenameSteps& steps, const std::vector<std::size_t>& entryOf, TJournal& journal) {
+    std::vector<std::vector<std::string>> made(steps.Size());
+    auto prepare = [&](std::size_t step) {
+        const std::string folder = FolderOf(steps.To(step));
+        if (folder.size() > FolderOf(steps.From(step)).size()) {
+            Platform::MakeFolders(folder.substr(0, folder.size() - 1), made[step]);
+            for (const std::string& madeFolder : made[step]) {
+                journal.MadeFolder(madeFolder);
+            }
+        }
+    };
+    auto parked = [&](std::size_t step, const std::string& name) { journal.Parked(entryOf[step], name); };
+    steps.Run(prepare, parked);
+    for (std::size_t step = 0; step < steps.Size(); ++step) {
+        if (entryOf[step] != kNoStep) {
+            journal.Renamed(entryOf[step], steps.At(step));
+        }
+        if (steps.State(step) != TRenameSteps::TState::Done) {
+            for (auto it = made[step].rbegin(); it != made[step].rend(); ++it) {
+                try {
+                    Platform::RemoveEmptyFolder(*it);
+                } catch (const Platform::EFileError&) {
+                    // It stays, empty: the file keeping its name is what the run reports.
+                }
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -283,34 +316,7 @@ int RunRename(const TCommandLine& line, TOutput& out) {
     }
     if (!dryRun && !planned.empty()) {
         journal.BeforeRenames(planned);
-        // The folders the pattern names are made when missing; those made for a file that
-        // then keeps its name go again.
-        std::vector<std::vector<std::string>> made(steps.Size());
-        auto prepare = [&](std::size_t step) {
-            const std::string folder = FolderOf(steps.To(step));
-            if (folder.size() > FolderOf(steps.From(step)).size()) {
-                Platform::MakeFolders(folder.substr(0, folder.size() - 1), made[step]);
-                for (const std::string& madeFolder : made[step]) {
-                    journal.MadeFolder(madeFolder);
-                }
-            }
-        };
-        auto parked = [&](std::size_t step, const std::string& name) { journal.Parked(entryOf[step], name); };
-        steps.Run(prepare, parked);
-        for (std::size_t step = 0; step < steps.Size(); ++step) {
-            if (entryOf[step] != kNoStep) {
-                journal.Renamed(entryOf[step], steps.At(step));
-            }
-            if (steps.State(step) != TRenameSteps::TState::Done) {
-                for (auto it = made[step].rbegin(); it != made[step].rend(); ++it) {
-                    try {
-                        Platform::RemoveEmptyFolder(*it);
-                    } catch (const Platform::EFileError&) {
-                        // Left, as empty as the run found its place.
-                    }
-                }
-            }
-        }
+        RenameInTurn(steps, entryOf, journal);
     }
 
     int status = kExitOk;

@@ -34,6 +34,7 @@ std::size_t TRenameSteps::Add(std::string from, std::string to) {
 }
 
 void TRenameSteps::Plan() {
+    steps_.clear();
     // Which file holds each new name: the files are told apart by what makes them one file, so
     // two spellings of a name (and, on Windows, a new letter case of a file's own) are one.
     std::unordered_map<std::string, std::size_t> moving;
