@@ -103,9 +103,7 @@ void TRenameSteps::Plan() {
         }
     }
     std::vector<bool> placed(moves_.size(), false), parked(moves_.size(), false);
-    auto release = [&](std::size_t i) {
-        ready.insert(ready.end(), waiting[i].begin(), waiting[i].end());
-    };
+    auto release = [&](std::size_t i) { ready.insert(ready.end(), waiting[i].begin(), waiting[i].end()); };
     std::size_t next = 0;  // the first move that may still be waiting in a ring
     std::vector<std::size_t> seen(moves_.size(), 0);
     std::size_t stamp = 0;

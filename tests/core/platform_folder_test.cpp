@@ -20,7 +20,8 @@ TEST(PlatformFolders, MakeFoldersTellsWhichItMade) {
     const std::string sep(1, Platform::kFolderSeparator);
     std::vector<std::string> made;
     ASSERT_TRUE(Platform::MakeFolders(old + sep + "a" + sep + "b", made));
-    EXPECT_EQ(made, (std::vector<std::string>{old + sep + "a", old + sep + "a" + sep + "b"})) << "parents first";
+    EXPECT_EQ(made, (std::vector<std::string>{old + sep + "a", old + sep + "a" + sep + "b"}))
+        << "parents first";
     EXPECT_TRUE(fs::is_directory(dir.Path() / "old" / "a" / "b"));
 
     made.clear();
@@ -62,7 +63,8 @@ TEST(PlatformFolders, RemoveEmptyFolderLeavesAnyFolderThatHoldsSomething) {
         EXPECT_EQ(fs::exists(folder), !c.removed);
     }
     TestUtil::TempDir dir;
-    EXPECT_TRUE(Platform::RemoveEmptyFolder(TestUtil::PathText(dir.Path() / "missing"))) << "missing is removed";
+    EXPECT_TRUE(Platform::RemoveEmptyFolder(TestUtil::PathText(dir.Path() / "missing")))
+        << "missing is removed";
 }
 
 }  // namespace
