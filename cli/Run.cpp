@@ -197,9 +197,10 @@ const std::vector<TCommand>& Commands() {
          "file's folder (made when missing); in a value it becomes \"_\", as do the\n"
          "characters a name cannot hold on Windows (< > : \" \\ | ? *) and control\n"
          "characters. An existing file is never replaced: that file fails and the others\n"
-         "are renamed. When two files would get the same name, nothing is renamed. A\n"
-         "file without a tag is left alone; a file not named .mp3 is renamed only when\n"
-         "MPEG audio is found in it, unless --force is given.\n"
+         "are renamed; a name another file of the run leaves is free to take (files that\n"
+         "swap names go by way of a temporary name). When two files would get the same\n"
+         "name, nothing is renamed. A file without a tag is left alone; a file not named\n"
+         ".mp3 is renamed only when MPEG audio is found in it, unless --force is given.\n"
          "-n (--dry-run) renames nothing and shows each old and new name; -v (--verbose)\n"
          "lists each file as renamed, unchanged or skipped; --json gives either as one\n"
          "array of {\"path\", \"result\", \"new\"}. --no-journal: 'undo' cannot put the\n"
@@ -212,12 +213,13 @@ const std::vector<TCommand>& Commands() {
          "Puts the files of the last run of write, remove or rename (or of RUN) back as\n"
          "they were before it: their bytes, names and times. A file is put back only\n"
          "where it still holds what that run left; every other one is named and left\n"
-         "alone. The journal of the last 20 runs is kept in the user's state folder\n"
-         "(tagvane/journal under $XDG_STATE_HOME, default ~/.local/state; on Windows\n"
-         "under the local application data folder); a run undone leaves it. --list\n"
-         "prints the runs kept, the last first: its name, command and number of files.\n"
-         "-v (--verbose) names each file put back. A run given --no-journal (or -n)\n"
-         "keeps no journal.\n",
+         "alone. The folders a rename made go once they are empty again. The journal\n"
+         "of the last 20 runs is kept in the user's state folder (tagvane/journal under\n"
+         "$XDG_STATE_HOME, default ~/.local/state; on Windows under the local\n"
+         "application data folder); a run undone leaves it. --list prints the runs\n"
+         "kept, the last first: its name, command and number of files. -v (--verbose)\n"
+         "names each file put back and each folder kept. A run given --no-journal (or\n"
+         "-n) keeps no journal.\n",
          {}, {"list", "verbose"}, false, RunUndo, false, true},
         {"genres",
          "Usage: tagvane-cli genres\n"
