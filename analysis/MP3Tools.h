@@ -109,9 +109,9 @@ void WriteTag(TTagData tag, const std::string& path, bool ClearReadOnly);
 // done, with what it left.
 struct TWriteStart {
     std::int64_t size = 0;
-    std::int64_t time = 0;           // the modification time, in the units of TFileTimes
-    std::string_view block;          // the ID3v1 block; empty: none
-    bool madeWritable = false;       // the write cleared the file's read-only attribute
+    std::int64_t time = 0;      // the modification time, in the units of TFileTimes
+    std::string_view block;     // the ID3v1 block; empty: none
+    bool madeWritable = false;  // the write cleared the file's read-only attribute
 };
 struct TWriteEnd {
     std::int64_t size = 0;

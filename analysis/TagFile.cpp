@@ -131,7 +131,8 @@ std::string_view BytesOf(const std::optional<TTagBlock>& block) {
 void WatchBefore(const TWriteWatch* watch, const TLockedFile& locked, bool& told) {
     if (watch != nullptr && watch->Before && !told) {
         told = true;
-        watch->Before(locked.file, TWriteStart{locked.size, locked.time, BytesOf(locked.block), locked.madeWritable});
+        const TWriteStart start{locked.size, locked.time, BytesOf(locked.block), locked.madeWritable};
+        watch->Before(locked.file, start);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cli/Output.h"
+#include "cli/RenameSteps.h"
 #include "platform/File.h"
 #include "platform/FolderSearch.h"
 #include "platform/Home.h"
@@ -256,10 +257,10 @@ std::string Id3v2Region(const Platform::TFile& file) {
     return region;
 }
 
-// Puts one file back as it was before the run; gives the reason when it is left alone.
+// Puts one file that a write or remove changed back as it was before the run; gives the
+// reason when it is left alone.
 std::optional<std::string> PutBack(const nlohmann::json& entry) {
     const std::string path = PathFrom(entry, "path");
-    const std::string from = PathFrom(entry, "from");
     const TFileMark before = MarkFrom(entry.at("before"));
     const TFileMark after = MarkFrom(entry.at("after"));
     // A run that could change the ID3v2 tag kept its old bytes.
@@ -281,22 +282,10 @@ std::optional<std::string> PutBack(const nlohmann::json& entry) {
     // come to yet is as before, and there is nothing to put back but its attribute.
     const TFileMark now = MarkOf(path);
     if (now != after) {
-        if (!from.empty() && MarkOf(from) == before) {
-            return std::nullopt;
-        }
         return std::string("changed since the run: left alone");
     }
-    if (from.empty() && now == before) {
+    if (now == before) {
         return readOnlyAgain();
-    }
-    if (!from.empty()) {
-        if (Platform::FileExists(from)) {
-            return from + " exists: left alone";
-        }
-        if (!Platform::RenameFileNoReplace(path, from)) {
-            return from + " exists: left alone";
-        }
-        return std::nullopt;
     }
     {
         Platform::TFile file(path, Platform::TFile::Access::ReadWrite);
@@ -328,6 +317,20 @@ std::optional<std::string> PutBack(const nlohmann::json& entry) {
     }
     SetTime(path, before.time);
     return readOnlyAgain();
+}
+
+// Where the file of a rename is now, when it holds what the run left: under the name the run
+// left it with, or, for a run that stopped on its way, under the temporary name it went to or
+// still under its old name.
+std::optional<std::string> RenamedFileAt(const nlohmann::json& entry) {
+    const TFileMark after = MarkFrom(entry.at("after"));
+    for (const char* key : {"path", "parked", "from"}) {
+        const std::string at = PathFrom(entry, key);
+        if (!at.empty() && MarkOf(at) == after) {
+            return at;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -565,6 +568,7 @@ void TJournal::BeforeRenames(const std::vector<std::pair<std::string, std::strin
         entry.from = from;
         entry.before = Mark(from);
         BeforeLine(lines, entries_.size(), entry);
+        renamedTo_.push_back(from);
         entries_.push_back(std::move(entry));
     }
     numbers_ = entries_.size();
@@ -577,16 +581,53 @@ TJournal::~TJournal() {
     }
 }
 
+void TJournal::Parked(std::size_t number, const std::string& at) {
+    if (!on_ || number >= entries_.size()) {
+        return;
+    }
+    std::string line = "{\"file\":" + std::to_string(number);
+    AddPath(line, "parked", at);
+    line += "}\n";
+    Append(line);
+}
+
+void TJournal::Renamed(std::size_t number, const std::string& at) {
+    if (number < renamedTo_.size()) {
+        renamedTo_[number] = at;
+    }
+}
+
+void TJournal::MadeFolder(const std::string& folder) {
+    if (!on_) {
+        return;
+    }
+    std::string line = "{\"made\":\"folder\"";
+    AddPath(line, "path", folder);
+    line += "}\n";
+    Append(line);
+}
+
 void TJournal::Finish() {
     if (pruning_.joinable()) {
         pruning_.join();
     }
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        // A rename done leaves the file under its new name, its old name free.
+        // Where the file is now, when it left its old name: its new name, or a temporary one
+        // it could not leave.
         TEntry& entry = entries_[i];
-        entry.after = Mark(entry.path);
-        const bool done = entry.after.exists && !Platform::FileExists(entry.from);
-        Changed(i, done ? entry.after : TFileMark{});
+        const std::string& at = renamedTo_[i];
+        entry.after = at == entry.from ? TFileMark{} : Mark(at);
+        if (!entry.after.exists || at == entry.path) {
+            Changed(i, entry.after);
+            continue;
+        }
+        std::string line = "{\"file\":" + std::to_string(i) + ",\"after\":";
+        AddMark(line, entry.after);
+        AddPath(line, "path", at);
+        line += "}\n";
+        if (Append(line)) {
+            changed_ = true;
+        }
     }
     const std::lock_guard lock(mutex_);
     if (!warning_.empty()) {
@@ -612,11 +653,27 @@ namespace {
 // A run's journal as undo reads it: its command and its files, each with its old state and
 // the one the run left ("after"), in the order they were journaled. A file without its new
 // state (a run that stopped first) has its old one there: undo finds it changed, or puts
-// back what it holds already. A last line cut short is left out.
+// back what it holds already. A renamed file's "path" is where the run left it; "parked", a
+// temporary name it went to on its way. A last line cut short is left out.
 struct TRunJournal {
     std::string command;
     std::vector<nlohmann::json> files;
+    std::vector<std::string> folders;  // the folders a rename made, in the order made
 };
+
+// Moves the path keyed key (its text or its hex) of from into to, in place of to's own.
+void MovePath(const nlohmann::json& from, nlohmann::json& to, const std::string& key) {
+    if (!from.contains(key) && !from.contains(key + "Hex")) {
+        return;
+    }
+    to.erase(key);
+    to.erase(key + "Hex");
+    for (const std::string& name : {key, key + "Hex"}) {
+        if (auto it = from.find(name); it != from.end()) {
+            to[name] = *it;
+        }
+    }
+}
 
 // A journal of one JSON object {"run", "command", "files": [...]}, as older runs left them,
 // complete already: at first indented, each path as hex (its text beside it, "shown"), later
@@ -676,17 +733,27 @@ TRunJournal ReadJournal(const std::string& path) {
             journal.command = line.at("command").get<std::string>();
             continue;
         }
+        if (line.contains("made")) {
+            journal.folders.push_back(PathFrom(line, "path"));
+            continue;
+        }
         const std::int64_t number = line.at("file").get<std::int64_t>();
         if (line.contains("before")) {
             places[number] = journal.files.size();
             journal.files.push_back(std::move(line));
             unchanged.push_back(false);
         } else if (auto it = places.find(number); it != places.end()) {
+            nlohmann::json& file = journal.files[it->second];
+            if (!line.contains("after")) {
+                MovePath(line, file, "parked");
+                continue;
+            }
             const nlohmann::json& after = line.at("after");
             if (after.is_null()) {
                 unchanged[it->second] = true;
             } else {
-                journal.files[it->second]["after"] = after;
+                file["after"] = after;
+                MovePath(line, file, "path");
             }
         }
     }
@@ -747,7 +814,18 @@ int RunUndo(const TCommandLine& line, TOutput& out) {
     }
     int status = kExitOk;
     const bool verbose = line.values.count("verbose") != 0;
-    // The last change first, so the files go back the way they came.
+    auto report = [&](const std::string& shown, const std::optional<std::string>& failure) {
+        if (failure) {
+            ReportFailure(shown, *failure);
+            status = kExitFileFailed;
+        } else if (verbose) {
+            out.Add("restored: " + shown + "\n");
+        }
+    };
+    // The last change first, so the files go back the way they came. The renames go back
+    // together, in the order that frees each old name before its turn.
+    TRenameSteps renames;
+    std::vector<std::string> renamesShown;
     const std::vector<nlohmann::json>& files = journal.files;
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
         std::string shown = "?";
@@ -757,15 +835,49 @@ int RunUndo(const TCommandLine& line, TOutput& out) {
         }
         std::optional<std::string> failure;
         try {
-            failure = PutBack(*it);
+            if (const std::string from = PathFrom(*it, "from"); !from.empty()) {
+                if (const std::optional<std::string> at = RenamedFileAt(*it); at && *at != from) {
+                    renames.Add(*at, from);
+                    renamesShown.push_back(Text::PathText(*at));
+                    continue;
+                } else if (at) {
+                    report(shown, std::nullopt);  // the run stopped before this file's turn
+                    continue;
+                }
+                failure = "changed since the run: left alone";
+            } else {
+                failure = PutBack(*it);
+            }
         } catch (const std::exception& error) {
             failure = ReasonOf(error);
         }
-        if (failure) {
-            ReportFailure(shown, *failure);
-            status = kExitFileFailed;
-        } else if (verbose) {
-            out.Add("restored: " + shown + "\n");
+        report(shown, failure);
+    }
+    renames.Plan();
+    renames.Run([](std::size_t) {}, [](std::size_t, const std::string&) {});
+    for (std::size_t i = 0; i < renames.Size(); ++i) {
+        std::optional<std::string> failure;
+        const bool stranded = renames.At(i) != renames.From(i);
+        if (renames.State(i) == TRenameSteps::TState::Held) {
+            failure = renames.To(i) + (stranded ? " exists" : " exists: left alone");
+        } else if (renames.State(i) == TRenameSteps::TState::Failed) {
+            failure = renames.Reason(i);
+        }
+        if (failure && stranded) {
+            *failure += "; the name it had is taken too, so it is now named " + Text::PathText(renames.At(i));
+        }
+        report(renamesShown[i], failure);
+    }
+    // Then the folders the run made, the deepest first (each was made after its parent), each
+    // only when empty: one that holds a file left alone, or anything else, stays.
+    for (auto it = journal.folders.rbegin(); it != journal.folders.rend(); ++it) {
+        try {
+            if (!Platform::RemoveEmptyFolder(*it) && verbose) {
+                out.Add("kept: " + Text::PathText(*it) + " (not empty)\n");
+            }
+        } catch (const Platform::EFileError& error) {
+            std::fprintf(stderr, "tagvane-cli: warning: %s: the folder the run made stays (%s)\n",
+                         Text::PathText(*it).c_str(), error.Reason().c_str());
         }
     }
     // The run is undone: the next undo takes the one before it.

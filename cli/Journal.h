@@ -1,7 +1,8 @@
 // The journal of the runs that change files (write, remove, rename), so undo can put a run
 // back. One file per run in the user's state folder (tagvane/journal), the last kKeptRuns
 // of them, of JSON lines: the run, then each file's old state, written before that file
-// changes, and its new state once it has.
+// changes, and its new state once it has; for a rename also each temporary name a file
+// takes on its way and each folder the run makes, as they happen.
 #pragma once
 
 #include <atomic>
@@ -47,8 +48,17 @@ public:
     // The record of one file a write or remove may change; safe on any of the run's threads.
     TFileRecord File(const std::string& path);
     // Marks each file (from, to) under its old name and journals them all before the first
-    // rename.
+    // rename; each is then numbered by its place in renames.
     void BeforeRenames(const std::vector<std::pair<std::string, std::string>>& renames);
+    // Journals at once that the file of rename number went to the temporary name at, so undo
+    // finds it there should the run stop before its end.
+    void Parked(std::size_t number, const std::string& at);
+    // Where the run left the file of rename number: its new name, its old one, or a temporary
+    // name; Finish journals it.
+    void Renamed(std::size_t number, const std::string& at);
+    // Journals at once a folder the run made (one that was not there), for undo to remove
+    // once it is empty again.
+    void MadeFolder(const std::string& folder);
     // Journals the renames done; a run that changed nothing leaves no journal.
     void Finish();
 
@@ -81,6 +91,7 @@ private:
     std::string command_;
     std::string run_;
     std::vector<TEntry> entries_;  // the renames
+    std::vector<std::string> renamedTo_;  // where each rename left its file
     std::mutex mutex_;  // over the journal's start, its end and the warning
     std::atomic<bool> started_{false};
     std::optional<Platform::TFile> file_;  // once started_

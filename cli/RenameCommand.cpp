@@ -13,6 +13,7 @@
 #include "cli/Commands.h"
 #include "cli/Journal.h"
 #include "cli/Output.h"
+#include "cli/RenameSteps.h"
 #include "platform/File.h"
 #include "platform/FolderSearch.h"
 #include "platform/PathStyle.h"
@@ -26,9 +27,8 @@ using MP3Tools::TTagData;
 
 namespace {
 
-// What separates folders in a pattern and in a path, and the separator a new name is written with.
+// What separates folders in a pattern, and the separator a new name is written with.
 constexpr std::string_view kSeparators = Platform::kFolderSeparators;
-const std::string kFolderEnds = std::string(Platform::kPathSeparators) + "/";
 constexpr char kSeparator = Platform::kFolderSeparator;
 
 // The keys of a pattern, each with its field of the tag.
@@ -86,12 +86,6 @@ std::string ValueOf(const TPiece& piece, const TTagData& tag, const Text::TCodeP
     return Sanitized(value);
 }
 
-// The part of path up to and including its last folder separator; empty for a bare name.
-std::string FolderOf(const std::string& path) {
-    const std::size_t cut = path.find_last_of(kFolderEnds);
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
 // The file's extension with its dot (".mp3"), empty when the name has none; a name that only
 // begins with a dot has none.
 std::string ExtensionOf(const std::string& path) {
@@ -112,6 +106,9 @@ std::string PlaceOf(const std::string& path) {
     }
     return key;
 }
+
+// The step of a file that is not renamed.
+constexpr std::size_t kNoStep = static_cast<std::size_t>(-1);
 
 // One file's rename: the name given, the new one (in the same spelling of its folder), and
 // the reason it cannot be done.
@@ -134,6 +131,38 @@ public:
 private:
     std::vector<TPiece> pieces_;
 };
+
+// Does the renames that steps planned, in their turn, and journals where each file went
+// (entryOf: each step's number in the journal). The folders a new name needs are made when
+// missing, and go again when the file then keeps its old name.
+void RenameInTurn(TRenameSteps& steps, const std::vector<std::size_t>& entryOf, TJournal& journal) {
+    std::vector<std::vector<std::string>> made(steps.Size());
+    auto prepare = [&](std::size_t step) {
+        const std::string folder = FolderOf(steps.To(step));
+        if (folder.size() > FolderOf(steps.From(step)).size()) {
+            Platform::MakeFolders(folder.substr(0, folder.size() - 1), made[step]);
+            for (const std::string& madeFolder : made[step]) {
+                journal.MadeFolder(madeFolder);
+            }
+        }
+    };
+    auto parked = [&](std::size_t step, const std::string& name) { journal.Parked(entryOf[step], name); };
+    steps.Run(prepare, parked);
+    for (std::size_t step = 0; step < steps.Size(); ++step) {
+        if (entryOf[step] != kNoStep) {
+            journal.Renamed(entryOf[step], steps.At(step));
+        }
+        if (steps.State(step) != TRenameSteps::TState::Done) {
+            for (auto it = made[step].rbegin(); it != made[step].rend(); ++it) {
+                try {
+                    Platform::RemoveEmptyFolder(*it);
+                } catch (const Platform::EFileError&) {
+                    // It stays, empty: the file keeping its name is what the run reports.
+                }
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -265,39 +294,48 @@ int RunRename(const TCommandLine& line, TOutput& out) {
         return kExitFileFailed;
     }
 
-    TJournal journal("rename", line);
-    std::vector<std::pair<std::string, std::string>> planned;
-    for (const TRename& rename : renames) {
-        if (!rename.failure && rename.to != rename.from) {
-            planned.emplace_back(rename.from, rename.to);
+    // The renames in the order that frees each new name before its turn; a new name held by
+    // a file that stays is refused.
+    TRenameSteps steps;
+    std::vector<std::size_t> stepOf(renames.size(), kNoStep);
+    for (std::size_t i = 0; i < renames.size(); ++i) {
+        if (!renames[i].failure && renames[i].to != renames[i].from) {
+            stepOf[i] = steps.Add(renames[i].from, renames[i].to);
         }
     }
-    if (!planned.empty()) {
+    steps.Plan();
+
+    TJournal journal("rename", line);
+    std::vector<std::pair<std::string, std::string>> planned;
+    std::vector<std::size_t> entryOf(steps.Size(), kNoStep);  // a step's number in the journal
+    for (std::size_t i = 0; i < renames.size(); ++i) {
+        if (stepOf[i] != kNoStep && steps.State(stepOf[i]) == TRenameSteps::TState::Planned) {
+            entryOf[stepOf[i]] = planned.size();
+            planned.emplace_back(renames[i].from, renames[i].to);
+        }
+    }
+    if (!dryRun && !planned.empty()) {
         journal.BeforeRenames(planned);
+        RenameInTurn(steps, entryOf, journal);
     }
 
     int status = kExitOk;
     TJsonArrayOutput array(out);
-    for (TRename& rename : renames) {
+    for (std::size_t i = 0; i < renames.size(); ++i) {
+        TRename& rename = renames[i];
         const bool same = !rename.failure && rename.to == rename.from;
-        if (!rename.failure && !same && Platform::FileExists(rename.to) &&
-            Platform::FileIdentity(rename.to) != Platform::FileIdentity(rename.from)) {
-            rename.failure = "would replace " + rename.to + ", left alone";
-        }
-        if (!rename.failure && !same && !dryRun) {
-            try {
-                // The folders the pattern names are made when missing.
-                const std::string folder = FolderOf(rename.to);
-                if (folder.size() > FolderOf(rename.from).size()) {
-                    Platform::MakeFolders(folder.substr(0, folder.size() - 1));
-                }
-                if (!Platform::RenameFileNoReplace(rename.from, rename.to)) {
-                    rename.failure = "would replace " + rename.to + ", left alone";
-                }
-            } catch (const Platform::EFileError& error) {
-                // A missing folder on the new name's way, not the file, when the file is there.
-                const bool folderMissing = error.Missing() && Platform::FileExists(rename.from);
-                rename.failure = folderMissing ? "no folder " + FolderOf(rename.to) : ReasonOf(error);
+        if (const std::size_t step = stepOf[i]; step != kNoStep) {
+            // A file of a ring that could take neither its new name nor its old one back is
+            // named under the temporary name it holds.
+            const TRenameSteps::TState state = steps.State(step);
+            const bool stranded = steps.At(step) != rename.from;
+            if (state == TRenameSteps::TState::Held) {
+                rename.failure = "would replace " + rename.to + (stranded ? "" : ", left alone");
+            } else if (state == TRenameSteps::TState::Failed) {
+                rename.failure = steps.Reason(step);
+            }
+            if (rename.failure && stranded) {
+                *rename.failure += "; its old name is taken too, so it is now named " + steps.At(step);
             }
         }
         if (rename.failure) {

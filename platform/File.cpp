@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -96,9 +96,9 @@ struct TFile::TWindow {
     // The step that follows mapped bytes: it doubles from 64 KiB to 1 MiB.
     static std::int64_t Step(std::int64_t mapped) { return std::clamp(mapped, kFirstStep, kLastStep); }
 
-    // Maps more of the file, by steps, to reach want (at
-    // most the limit). Without wait it gives up at once while another thread is at it.
-    // False when the window does not reach want.
+    // Maps more of the file, by steps, to reach want (at most the limit). Without wait it
+    // gives up at once while another thread is at it. False when the window does not
+    // reach want.
     bool Grow(int fd, std::int64_t want, std::int64_t limit, bool wait) {
         std::unique_lock lock(growing, std::defer_lock);
         if (wait) {
@@ -196,7 +196,8 @@ TFile::TFile(const std::string& path, Access access) : path_(path) {
 
 TFile::TFile(TFile&& other) noexcept
     : path_(std::move(other.path_)), handle_(other.handle_), allocatedAtOpen_(other.allocatedAtOpen_),
-      sizeLimitAtOpen_(other.sizeLimitAtOpen_), window_(std::move(other.window_)), sizeAtOpen_(other.sizeAtOpen_), modeAtOpen_(other.modeAtOpen_), locked_(other.locked_) {
+      sizeLimitAtOpen_(other.sizeLimitAtOpen_), window_(std::move(other.window_)), sizeAtOpen_(other.sizeAtOpen_),
+      modeAtOpen_(other.modeAtOpen_), locked_(other.locked_) {
     other.handle_ = kNoHandle;
 }
 

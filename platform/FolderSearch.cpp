@@ -1,4 +1,5 @@
 #include "platform/FolderSearch.h"
+#include "platform/File.h"
 #include "platform/Home.h"
 
 #include <cerrno>
@@ -94,19 +95,39 @@ bool PathWritable(const std::string& path) noexcept {
 }
 
 bool MakeFolders(const std::string& folder) noexcept {
+    std::vector<std::string> made;
+    return MakeFolders(folder, made);
+}
+
+bool MakeFolders(const std::string& folder, std::vector<std::string>& made) noexcept {
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0) {
         return S_ISDIR(st.st_mode);
     }
     std::string parent = ParentFolder(folder);
-    if (parent != folder && parent != "." && !MakeFolders(parent)) {
+    if (parent != folder && parent != "." && !MakeFolders(parent, made)) {
         return false;
     }
     if (!PathWritable(parent)) {
         errno = EACCES;
         return false;
     }
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        made.push_back(folder);
+        return true;
+    }
+    return errno == EEXIST;  // made meanwhile by another program
+}
+
+bool RemoveEmptyFolder(const std::string& folder) {
+    if (::rmdir(folder.c_str()) == 0 || errno == ENOENT) {
+        return true;
+    }
+    // Linux gives either code for a folder that holds something.
+    if (errno == ENOTEMPTY || errno == EEXIST) {
+        return false;
+    }
+    throw EFileError(errno, folder, "Cannot remove the folder");
 }
 
 std::string HomeFolder() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/PathStyle.h"
 
@@ -57,5 +58,12 @@ bool PathWritable(const std::string& path) noexcept;
 // Creates the folder and every missing parent (new folders get mode 0700) where the
 // parent is writable by PathWritable; true when the folder is there afterwards.
 bool MakeFolders(const std::string& folder) noexcept;
+// The same, adding to made each folder this call created, a parent before its folders.
+bool MakeFolders(const std::string& folder, std::vector<std::string>& made) noexcept;
+
+// Removes a folder that holds nothing (rmdir, RemoveDirectoryW). True when it is gone (a
+// missing folder counts as removed); false when it holds something, and then it stays.
+// Raises EFileError for any other failure.
+bool RemoveEmptyFolder(const std::string& folder);
 
 }  // namespace Platform

@@ -2,7 +2,8 @@
 # Times tagvane-cli over a collection of 10,000 small MP3 files in 100 folders, warm cache:
 # tag -r --json, write -r --dry-run (which reads as tag does and writes nothing), write -r of
 # a value every file holds already (nothing written), and write -r of a new value each round
-# (every block written). Prints the table and appends one dated line to results.txt.
+# (every block written), with the undo journal and without it. Prints the table and the
+# journal's cost, and appends one dated line to results.txt.
 # Usage: bench/collection/run.sh [TAGVANE_CLI] [WORK_DIR]
 #   TAGVANE_CLI defaults to build/cli/tagvane-cli; WORK_DIR to /tmp/tagvane-bench-collection.
 # Needs: hyperfine.
@@ -14,6 +15,9 @@ work=${2:-/tmp/tagvane-bench-collection}
 folders=100
 per_folder=100
 rounds=10
+
+# The journals of these runs stay in the work folder, not in the user's state folder.
+export XDG_STATE_HOME="$work/state"
 
 [ -x "$cli" ] || { echo "tagvane-cli not found at $cli (build it first, or pass its path)" >&2; exit 1; }
 command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 1; }
@@ -42,10 +46,12 @@ hyperfine -N --warmup 2 --runs $rounds --style none --export-json "$work/reads.j
     -n "tag -r --json" "$cli tag -r --json $work/music" \
     -n "write -r --dry-run --artist B" "$cli write -r --dry-run --artist B $work/music" \
     -n "write -r --artist A (unchanged)" "$cli write -r --artist A $work/music" >/dev/null
-# Each timed write follows one that set another title, so every block is written.
-hyperfine --warmup 1 --runs $rounds --style none --export-json "$work/writes.json" \
-    --prepare "$cli write -r --title X '$work/music'" \
-    -n "write -r --title T (all written)" "$cli write -r --title T '$work/music'" >/dev/null
+# Each timed write follows one that set another title, so every block is written; with the
+# journal (the default) and without.
+hyperfine -N --warmup 2 --runs $((rounds * 3)) --style none --export-json "$work/writes.json" \
+    --prepare "$cli write -r --no-journal --title X $work/music" \
+    -n "write -r --title T (all written)" "$cli write -r --title T $work/music" \
+    -n "write -r --title T --no-journal" "$cli write -r --no-journal --title T $work/music" >/dev/null
 
 python3 - "$work/reads.json" "$work/writes.json" "$count" <<'PY' | tee "$work/table.txt"
 import json, sys
@@ -55,5 +61,9 @@ print(f"{count} files in 100 folders, warm cache, median of the runs")
 print(f"{'run':36} {'median s':>9} {'us/file':>8}")
 for r in results:
     print(f"{r['command']:36} {r['median']:9.3f} {r['median'] / count * 1e6:8.1f}")
+median = {r["command"]: r["median"] for r in results}
+on, off = median["write -r --title T (all written)"], median["write -r --title T --no-journal"]
+print(f"journal cost on write: {100 * (on / off - 1):+.1f}%")
+print(f"dry run against tag: {median['write -r --dry-run --artist B'] / median['tag -r --json']:.2f}x")
 PY
 echo "$(date -u +%F) $(git -C "$repo" rev-parse --short HEAD) $(tr '\n' ' ' <"$work/table.txt")" >>"$here/results.txt"

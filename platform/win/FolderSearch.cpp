@@ -1,5 +1,6 @@
 // Folder search on Win32: FindFirstFileW over "folder\*", attributes as the system gives them.
 #include "platform/FolderSearch.h"
+#include "platform/File.h"
 #include "platform/Home.h"
 
 #include <windows.h>
@@ -85,16 +86,39 @@ bool PathWritable(const std::string& path) noexcept {
 }
 
 bool MakeFolders(const std::string& folder) noexcept {
+    std::vector<std::string> made;
+    return MakeFolders(folder, made);
+}
+
+bool MakeFolders(const std::string& folder, std::vector<std::string>& made) noexcept {
     std::wstring wide = Win::WidePath(folder);
     DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     }
     std::string parent = ParentFolder(folder);
-    if (parent != folder && parent != "." && !MakeFolders(parent)) {
+    if (parent != folder && parent != "." && !MakeFolders(parent, made)) {
         return false;
     }
-    return ::CreateDirectoryW(wide.c_str(), nullptr) != 0 || ::GetLastError() == ERROR_ALREADY_EXISTS;
+    if (::CreateDirectoryW(wide.c_str(), nullptr) != 0) {
+        made.push_back(folder);
+        return true;
+    }
+    return ::GetLastError() == ERROR_ALREADY_EXISTS;  // made meanwhile by another program
+}
+
+bool RemoveEmptyFolder(const std::string& folder) {
+    if (::RemoveDirectoryW(Win::WidePath(folder).c_str()) != 0) {
+        return true;
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        return true;
+    }
+    if (error == ERROR_DIR_NOT_EMPTY) {
+        return false;
+    }
+    throw EFileError(static_cast<int>(error), folder, "Cannot remove the folder");
 }
 
 std::string DefaultFolder() { return "C:\\"; }

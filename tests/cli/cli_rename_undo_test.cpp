@@ -2,12 +2,14 @@
 // file's name, bytes and time before and after with what the run promises.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CliRun.h"
@@ -437,6 +439,332 @@ TEST(CliUndo, PutsBackTheId3v2TagWrittenInPlace) {
     EXPECT_EQ(undo.status, 0) << undo.err;
     EXPECT_EQ(TestUtil::ReadFile(padded), paddedBefore);
     EXPECT_EQ(TestUtil::ReadFile(tight), tightBefore);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// renames whose new names other files of the run hold: chains, swaps, rings
+
+namespace {
+
+// A folder of songs made here, each named and tagged as a case says: title "x", the track
+// given (no tag for nullptr), all with one old time.
+class TDisc {
+public:
+    explicit TDisc(const std::vector<std::pair<std::string, const char*>>& songs) {
+        fs::create_directories(dir_.Path() / "Disc");
+        for (const auto& [name, track] : songs) {
+            const std::string path = Text(name);
+            TestUtil::WriteFile(path, MpegFixtures::CbrFile(2000));
+            if (track != nullptr) {
+                Tag(path, "x", "Band", track);
+            }
+            fs::last_write_time(Path(name), kOldTime);
+        }
+    }
+    fs::path Path(const std::string& name) const { return dir_.Path() / "Disc" / fs::u8path(name); }
+    std::string Text(const std::string& name) const { return TestUtil::PathText(Path(name)); }
+    const fs::path& Root() const { return dir_.Path(); }
+
+private:
+    TestUtil::TempDir dir_;
+};
+
+// The names below root, each with what it holds, after the moves (old name -> new name).
+std::map<std::string, TFileState> Moved(const std::map<std::string, TFileState>& before,
+                                        const std::map<std::string, std::string>& moves) {
+    std::map<std::string, TFileState> expected;
+    for (const auto& [name, state] : before) {
+        auto move = moves.find(name);
+        expected[move == moves.end() ? name : move->second] = state;
+    }
+    return expected;
+}
+
+std::vector<std::string> Names(const std::map<std::string, TFileState>& files) {
+    std::vector<std::string> names;
+    for (const auto& entry : files) {
+        names.push_back(entry.first);
+    }
+    return names;
+}
+
+struct TChainCase {
+    const char* name;
+    std::vector<std::pair<std::string, const char*>> songs;  // name in Disc/, track
+    std::vector<std::string> given;                          // the songs renamed, in this order
+    int status;
+    std::map<std::string, std::string> moves;  // below the root; every other file stays
+    std::vector<std::string> errors = {};
+};
+
+// Each song is renamed "%{track:02} x", given in the order that meets each taken name first;
+// then undo puts every name back, and a preview showed what the run did.
+TEST(CliRename, ChainsAndRingsTakeTheNamesTheRunFrees) {
+    const std::vector<TChainCase> cases = {
+        {"a chain of three",
+         {{"01 x.mp3", "2"}, {"02 x.mp3", "3"}, {"03 x.mp3", "4"}},
+         {"01 x.mp3", "02 x.mp3", "03 x.mp3"},
+         0,
+         {{"Disc/01 x.mp3", "Disc/02 x.mp3"}, {"Disc/02 x.mp3", "Disc/03 x.mp3"}, {"Disc/03 x.mp3", "Disc/04 x.mp3"}}},
+        {"a swap of two", {{"01 x.mp3", "2"}, {"02 x.mp3", "1"}}, {"01 x.mp3", "02 x.mp3"}, 0,
+         {{"Disc/01 x.mp3", "Disc/02 x.mp3"}, {"Disc/02 x.mp3", "Disc/01 x.mp3"}}},
+        {"a ring of three",
+         {{"01 x.mp3", "2"}, {"02 x.mp3", "3"}, {"03 x.mp3", "1"}},
+         {"01 x.mp3", "02 x.mp3", "03 x.mp3"},
+         0,
+         {{"Disc/01 x.mp3", "Disc/02 x.mp3"}, {"Disc/02 x.mp3", "Disc/03 x.mp3"}, {"Disc/03 x.mp3", "Disc/01 x.mp3"}}},
+        {"two swaps, a chain into a swap's free end and a file on its own",
+         {{"01 x.mp3", "2"}, {"02 x.mp3", "1"}, {"03 x.mp3", "4"}, {"04 x.mp3", "3"},
+          {"05 x.mp3", "6"}, {"06 x.mp3", "7"}, {"10 x.mp3", "12"}},
+         {"06 x.mp3", "01 x.mp3", "04 x.mp3", "05 x.mp3", "02 x.mp3", "03 x.mp3", "10 x.mp3"},
+         0,
+         {{"Disc/01 x.mp3", "Disc/02 x.mp3"}, {"Disc/02 x.mp3", "Disc/01 x.mp3"}, {"Disc/03 x.mp3", "Disc/04 x.mp3"},
+          {"Disc/04 x.mp3", "Disc/03 x.mp3"}, {"Disc/05 x.mp3", "Disc/06 x.mp3"}, {"Disc/06 x.mp3", "Disc/07 x.mp3"},
+          {"Disc/10 x.mp3", "Disc/12 x.mp3"}}},
+        // The end of the chain stays, so no file of the chain can take its new name: each is
+        // named, and the others of the run are renamed.
+        {"a chain whose end is held by a file not renamed",
+         {{"01 x.mp3", "2"}, {"02 x.mp3", "3"}, {"03 x.mp3", "9"}, {"10 x.mp3", "11"}},
+         {"01 x.mp3", "02 x.mp3", "10 x.mp3"},
+         1,
+         {{"Disc/10 x.mp3", "Disc/11 x.mp3"}},
+         {"Disc/01 x.mp3: would replace Disc/02 x.mp3, left alone",
+          "Disc/02 x.mp3: would replace Disc/03 x.mp3, left alone"}},
+        {"a chain whose end is a file of the run that cannot be renamed",
+         {{"01 x.mp3", "2"}, {"02 x.mp3", "3"}, {"03 x.mp3", nullptr}},
+         {"01 x.mp3", "02 x.mp3", "03 x.mp3"},
+         1,
+         {},
+         {"Disc/03 x.mp3: no tag to name it by", "Disc/02 x.mp3: would replace Disc/03 x.mp3",
+          "Disc/01 x.mp3: would replace Disc/02 x.mp3"}},
+    };
+    for (const TChainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        kStateHome.Clear();
+        TDisc disc(c.songs);
+        std::vector<std::string> args = {"rename", "%{track:02} %{title}"};
+        for (const std::string& song : c.given) {
+            args.push_back("Disc/" + song);
+        }
+        const auto before = Snapshot(disc.Root());
+
+        // The preview names the same files and changes nothing.
+        std::vector<std::string> preview = args;
+        preview.insert(preview.begin() + 1, "-n");
+        TestUtil::RunResult shown = CliRun::CliIn(disc.Root(), preview);
+        EXPECT_EQ(shown.status, c.status) << shown.err;
+        EXPECT_EQ(Snapshot(disc.Root()), before);
+        for (const auto& [from, to] : c.moves) {
+            EXPECT_NE(shown.out.find("would be renamed: " + from + " \u2192 " + to + "\n"), std::string::npos)
+                << shown.out;
+        }
+
+        TestUtil::RunResult result = CliRun::CliIn(disc.Root(), args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        for (const std::string& text : c.errors) {
+            EXPECT_NE(result.err.find(text), std::string::npos) << "missing '" << text << "' in: " << result.err;
+        }
+        const auto expected = Moved(before, c.moves);
+        const auto after = Snapshot(disc.Root());
+        ASSERT_EQ(Names(after), Names(expected)) << "no file lost, none left under a temporary name";
+        EXPECT_TRUE(after == expected) << "bytes or times changed";
+
+        TestUtil::RunResult undo = CliRun::Cli({"undo"});
+        EXPECT_EQ(undo.status, c.moves.empty() ? 1 : 0) << undo.err;
+        const auto undone = Snapshot(disc.Root());
+        EXPECT_EQ(Names(undone), Names(before));
+        EXPECT_TRUE(undone == before) << "bytes or times changed";
+    }
+}
+
+TEST(CliRename, ASwapShowsAsTwoRenames) {
+    kStateHome.Clear();
+    TDisc disc({{"01 x.mp3", "2"}, {"02 x.mp3", "1"}});
+    TestUtil::RunResult json =
+        CliRun::CliIn(disc.Root(), {"rename", "--json", "%{track:02} %{title}", "Disc/01 x.mp3", "Disc/02 x.mp3"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::parse(R"([
+        {"path": "Disc/01 x.mp3", "result": "renamed", "new": "Disc/02 x.mp3"},
+        {"path": "Disc/02 x.mp3", "result": "renamed", "new": "Disc/01 x.mp3"}])"));
+    MP3Tools::TTagData tag;
+    MP3Tools::ReadTag(tag, disc.Text("01 x.mp3"));
+    EXPECT_EQ(std::string(tag.Track), "1");
+    TestUtil::RunResult list = CliRun::Cli({"undo", "--list"});
+    EXPECT_NE(list.out.find("\trename\t2 files\n"), std::string::npos) << list.out;
+}
+
+#ifndef _WIN32
+// tagvane-cli with the rename fault of write_fault.c named by variable (TAGVANE_TEST_RENAME_TAKEN
+// or _STOP) at its Nth renameat2.
+TestUtil::RunResult CliWithRenameFault(const char* variable, int call, const fs::path& folder,
+                                       std::vector<std::string> args) {
+    ::setenv("LD_PRELOAD", TAGVANE_WRITE_FAULT, 1);
+    ::setenv(variable, std::to_string(call).c_str(), 1);
+    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    TestUtil::RunResult result = CliRun::CliIn(folder, std::move(args));
+    ::unsetenv("LD_PRELOAD");
+    ::unsetenv(variable);
+    ::unsetenv("ASAN_OPTIONS");
+    return result;
+}
+
+const std::vector<std::string> kSwap = {"rename", "%{track:02} %{title}", "Disc/01 x.mp3", "Disc/02 x.mp3"};
+
+// A swap goes 01 -> a temporary name, 02 -> 01, the temporary name -> 02. When another
+// program takes a name on the way, no file is replaced, the file under the temporary name is
+// named, and once the other program's file is gone undo puts every name back.
+TEST(CliRename, ANameTakenOnTheWayReplacesNothing) {
+    struct TTakenCase {
+        const char* name;
+        int call;                   // the renameat2 that finds its name taken
+        const char* taken;          // the name taken, below Disc/
+        std::vector<std::string> errors;  // none: the run succeeds
+        std::map<std::string, std::string> moves;  // the songs' names after the run
+    };
+    const std::vector<TTakenCase> cases = {
+        {"the temporary name: the next is taken", 1, ".tagvane-rename-1", {}, 
+         {{"Disc/01 x.mp3", "Disc/02 x.mp3"}, {"Disc/02 x.mp3", "Disc/01 x.mp3"}}},
+        {"the first file's name, before the second takes it", 2, "01 x.mp3",
+         {"Disc/02 x.mp3: would replace Disc/01 x.mp3, left alone",
+          "Disc/01 x.mp3: would replace Disc/02 x.mp3; its old name is taken too, so it is now named "
+          "Disc/.tagvane-rename-1"},
+         {{"Disc/01 x.mp3", "Disc/.tagvane-rename-1"}}},
+        {"the second file's name, once it left it", 3, "02 x.mp3",
+         {"Disc/01 x.mp3: would replace Disc/02 x.mp3; its old name is taken too, so it is now named "
+          "Disc/.tagvane-rename-1"},
+         {{"Disc/01 x.mp3", "Disc/.tagvane-rename-1"}, {"Disc/02 x.mp3", "Disc/01 x.mp3"}}},
+    };
+    for (const TTakenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        kStateHome.Clear();
+        TDisc disc({{"01 x.mp3", "2"}, {"02 x.mp3", "1"}});
+        const auto before = Snapshot(disc.Root());
+        TestUtil::RunResult result = CliWithRenameFault("TAGVANE_TEST_RENAME_TAKEN", c.call, disc.Root(), kSwap);
+        const fs::path taken = disc.Path(c.taken);
+        if (!fs::exists(taken)) {
+            GTEST_SKIP() << "the rename faults do not reach tagvane-cli in this build (a sanitizer's own renameat2)";
+        }
+        EXPECT_EQ(result.status, c.errors.empty() ? 0 : 1) << result.err;
+        for (const std::string& text : c.errors) {
+            EXPECT_NE(result.err.find(text), std::string::npos) << "missing '" << text << "' in: " << result.err;
+        }
+        EXPECT_EQ(TestUtil::ReadFile(TestUtil::PathText(taken)), TestUtil::TextBytes("taken")) << "never replaced";
+        fs::remove(taken);
+        const auto after = Snapshot(disc.Root());
+        EXPECT_TRUE(after == Moved(before, c.moves)) << result.err;
+
+        TestUtil::RunResult undo = CliRun::Cli({"undo"});
+        EXPECT_EQ(undo.status, 0) << undo.err;
+        EXPECT_TRUE(Snapshot(disc.Root()) == before) << undo.err;
+    }
+}
+
+// A swap killed before its first, second or third rename (into the temporary name, 02 -> 01,
+// the temporary name -> 02): undo finds each file where the run left it.
+TEST(CliUndo, PutsBackASwapStoppedOnItsWay) {
+    for (int call : {1, 2, 3}) {
+        SCOPED_TRACE(call);
+        kStateHome.Clear();
+        TDisc disc({{"01 x.mp3", "2"}, {"02 x.mp3", "1"}});
+        const auto before = Snapshot(disc.Root());
+        TestUtil::RunResult result = CliWithRenameFault("TAGVANE_TEST_RENAME_STOP", call, disc.Root(), kSwap);
+        if (result.status == 0) {
+            GTEST_SKIP() << "the rename faults do not reach tagvane-cli in this build (a sanitizer's own renameat2)";
+        }
+        if (call > 1) {
+            ASSERT_TRUE(fs::exists(disc.Path(".tagvane-rename-1"))) << "stopped with a file on its way";
+        }
+        TestUtil::RunResult undo = CliRun::Cli({"undo"});
+        EXPECT_EQ(undo.status, 0) << undo.err;
+        EXPECT_TRUE(Snapshot(disc.Root()) == before) << undo.err;
+    }
+}
+#endif
+
+// ---------------------------------------------------------------------------
+// the folders a rename makes
+
+// Every folder below root, with "/".
+std::vector<std::string> Folders(const fs::path& root) {
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_directory()) {
+            const std::u8string relative = fs::relative(entry.path(), root).generic_u8string();
+            folders.emplace_back(relative.begin(), relative.end());
+        }
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+void TagWithAlbum(const std::string& path, const char* title, const char* artist, const char* album, const char* track) {
+    MP3Tools::TTagData tag;
+    tag.Title = title;
+    tag.Artist = artist;
+    tag.Album = album;
+    tag.Track = track;
+    MP3Tools::WriteTag(tag, path, false);
+}
+
+// Inbox holds three songs and the folder Band, with notes, from before the run; the pattern
+// makes Band/Live, Other and Other/Best.
+class TInbox {
+public:
+    TInbox() {
+        fs::create_directories(dir_.Path() / "Inbox" / "Band");
+        TestUtil::WriteFile(Text("Inbox/Band/notes.txt"), TestUtil::TextBytes("notes"));
+        for (const auto& [name, title, artist, album, track] :
+             {std::tuple{"Inbox/a.mp3", "One", "Band", "Live", "1"}, std::tuple{"Inbox/b.mp3", "Two", "Band", "Live", "2"},
+              std::tuple{"Inbox/c.mp3", "Three", "Other", "Best", "3"}}) {
+            TestUtil::WriteFile(Text(name), MpegFixtures::CbrFile(2000));
+            TagWithAlbum(Text(name), title, artist, album, track);
+        }
+    }
+    std::string Text(const std::string& name) const { return TestUtil::PathText(Root() / fs::u8path(name)); }
+    const fs::path& Root() const { return dir_.Path(); }
+
+private:
+    TestUtil::TempDir dir_;
+};
+
+TEST(CliUndo, RemovesTheFoldersTheRunMadeOnceEmpty) {
+    const std::vector<std::string> args = {"rename", "%{artist}/%{album}/%{track:02} %{title}", "Inbox/a.mp3",
+                                           "Inbox/b.mp3", "Inbox/c.mp3"};
+    {
+        SCOPED_TRACE("every file back: only the folders from before stay");
+        kStateHome.Clear();
+        TInbox inbox;
+        const auto files = Snapshot(inbox.Root());
+        const auto folders = Folders(inbox.Root());
+        ASSERT_EQ(CliRun::CliIn(inbox.Root(), args).status, 0);
+        EXPECT_EQ(Folders(inbox.Root()), (std::vector<std::string>{"Inbox", "Inbox/Band", "Inbox/Band/Live",
+                                                                   "Inbox/Other", "Inbox/Other/Best"}));
+        EXPECT_TRUE(fs::exists(inbox.Root() / "Inbox/Other/Best/03 Three.mp3"));
+        TestUtil::RunResult undo = CliRun::Cli({"undo"});
+        EXPECT_EQ(undo.status, 0) << undo.err;
+        EXPECT_EQ(undo.err, "");
+        EXPECT_EQ(Folders(inbox.Root()), folders);
+        EXPECT_TRUE(Snapshot(inbox.Root()) == files);
+    }
+    {
+        SCOPED_TRACE("a folder the run made that holds a file now stays, and its parent");
+        kStateHome.Clear();
+        TInbox inbox;
+        const auto files = Snapshot(inbox.Root());
+        ASSERT_EQ(CliRun::CliIn(inbox.Root(), args).status, 0);
+        TestUtil::WriteFile(inbox.Text("Inbox/Other/Best/cover.jpg"), TestUtil::TextBytes("a cover"));
+        TestUtil::RunResult undo = CliRun::Cli({"undo", "-v"});
+        EXPECT_EQ(undo.status, 0) << undo.err;
+        EXPECT_EQ(undo.err, "");
+        EXPECT_NE(undo.out.find("kept: "), std::string::npos) << undo.out;
+        EXPECT_EQ(Folders(inbox.Root()),
+                  (std::vector<std::string>{"Inbox", "Inbox/Band", "Inbox/Other", "Inbox/Other/Best"}));
+        auto expected = files;
+        expected["Inbox/Other/Best/cover.jpg"] = Snapshot(inbox.Root()).at("Inbox/Other/Best/cover.jpg");
+        EXPECT_TRUE(Snapshot(inbox.Root()) == expected);
+    }
 }
 
 }  // namespace
