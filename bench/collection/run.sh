@@ -6,7 +6,7 @@
 # journal's cost, and appends one dated line to results.txt.
 # Usage: bench/collection/run.sh [TAGVANE_CLI] [WORK_DIR]
 #   TAGVANE_CLI defaults to build/cli/tagvane-cli; WORK_DIR to /tmp/tagvane-bench-collection.
-# Needs: hyperfine.
+# Needs: python3.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -14,13 +14,12 @@ cli=${1:-$repo/build/cli/tagvane-cli}
 work=${2:-/tmp/tagvane-bench-collection}
 folders=100
 per_folder=100
-rounds=10
+rounds=30
 
 # The journals of these runs stay in the work folder, not in the user's state folder.
 export XDG_STATE_HOME="$work/state"
 
 [ -x "$cli" ] || { echo "tagvane-cli not found at $cli (build it first, or pass its path)" >&2; exit 1; }
-command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 1; }
 
 # The collection: a 417-byte MPEG frame header repeated, 3 KB a file, tagged.
 rm -rf "$work" && mkdir -p "$work/music"
@@ -42,28 +41,40 @@ touch -d '2001-01-01' "$work/music"/*/*.mp3
 "$cli" write -r --artist A "$work/music"
 [ "$(find "$work/music" -newermt '2002-01-01' -name '*.mp3' | wc -l)" -eq 0 ] || { echo "the same values were written" >&2; exit 1; }
 
-hyperfine -N --warmup 2 --runs $rounds --style none --export-json "$work/reads.json" \
-    -n "tag -r --json" "$cli tag -r --json $work/music" \
-    -n "write -r --dry-run --artist B" "$cli write -r --dry-run --artist B $work/music" \
-    -n "write -r --artist A (unchanged)" "$cli write -r --artist A $work/music" >/dev/null
-# Each timed write follows one that set another title, so every block is written; with the
-# journal (the default) and without.
-hyperfine -N --warmup 2 --runs $((rounds * 3)) --style none --export-json "$work/writes.json" \
-    --prepare "$cli write -r --no-journal --title X $work/music" \
-    -n "write -r --title T (all written)" "$cli write -r --title T $work/music" \
-    -n "write -r --title T --no-journal" "$cli write -r --no-journal --title T $work/music" >/dev/null
-
-python3 - "$work/reads.json" "$work/writes.json" "$count" <<'PY' | tee "$work/table.txt"
-import json, sys
-results = json.load(open(sys.argv[1]))["results"] + json.load(open(sys.argv[2]))["results"]
-count = int(sys.argv[3])
-print(f"{count} files in 100 folders, warm cache, median of the runs")
+# The runs go round in turns, so a machine that gets busier or quieter meets each the same;
+# each timed write follows one that set another title, so every block is written.
+python3 - "$cli" "$work/music" "$count" "$rounds" <<'PY' | tee "$work/table.txt"
+import statistics, subprocess, sys, time
+cli, music, count, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+runs = {
+    "tag -r --json": ["tag", "-r", "--json"],
+    "write -r --dry-run --artist B": ["write", "-r", "--dry-run", "--artist", "B"],
+    "write -r --artist A (unchanged)": ["write", "-r", "--artist", "A"],
+    "write -r --title T (all written)": ["write", "-r", "--title", "T"],
+    "write -r --title T --no-journal": ["write", "-r", "--no-journal", "--title", "T"],
+}
+def timed(args):
+    if "--title" in args:
+        subprocess.run([cli, "write", "-r", "--no-journal", "--title", "X", music], check=True)
+    start = time.perf_counter()
+    subprocess.run([cli, *args, music], check=True, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+times = {name: [] for name in runs}
+for turn in range(rounds + 2):
+    for name, args in runs.items():
+        seconds = timed(args)
+        if turn >= 2:  # the first two turns warm the cache
+            times[name].append(seconds)
+print(f"{count} files in 100 folders, warm cache, median of {rounds} runs")
 print(f"{'run':36} {'median s':>9} {'us/file':>8}")
-for r in results:
-    print(f"{r['command']:36} {r['median']:9.3f} {r['median'] / count * 1e6:8.1f}")
-median = {r["command"]: r["median"] for r in results}
-on, off = median["write -r --title T (all written)"], median["write -r --title T --no-journal"]
-print(f"journal cost on write: {100 * (on / off - 1):+.1f}%")
-print(f"dry run against tag: {median['write -r --dry-run --artist B'] / median['tag -r --json']:.2f}x")
+for name, seconds in times.items():
+    median = statistics.median(seconds)
+    print(f"{name:36} {median:9.3f} {median / count * 1e6:8.1f}")
+def against(a, b):
+    # The median of the turns' own ratios: each pair ran side by side.
+    return statistics.median(x / y for x, y in zip(times[a], times[b]))
+journal = against("write -r --title T (all written)", "write -r --title T --no-journal")
+print(f"journal cost on write: {100 * (journal - 1):+.1f}%")
+print(f"dry run against tag: {against('write -r --dry-run --artist B', 'tag -r --json'):.2f}x")
 PY
 echo "$(date -u +%F) $(git -C "$repo" rev-parse --short HEAD) $(tr '\n' ' ' <"$work/table.txt")" >>"$here/results.txt"
