@@ -424,29 +424,37 @@ bool TJournal::Append(std::string_view line) {
     if (!on_) {
         return false;
     }
-    try {
-        if (!started_.load(std::memory_order_acquire)) {
-            const std::lock_guard lock(mutex_);
-            if (!on_) {
-                return false;  // another thread's start failed meanwhile
-            }
-            if (!file_) {
-                Start();
-            }
-            started_.store(true, std::memory_order_release);
+    // The run goes on without a journal: a state folder that cannot be written must not stop
+    // every write. Said at the end, so the output is the same on any number of threads.
+    // Called with mutex_ held.
+    auto stop = [this](const std::exception& error) {
+        if (on_.exchange(false)) {
+            warning_ = error.what();
         }
+        return false;
+    };
+    if (!started_.load(std::memory_order_acquire)) {
+        const std::lock_guard lock(mutex_);
+        if (!on_) {
+            return false;  // another thread's start failed
+        }
+        if (!file_) {
+            try {
+                Start();
+            } catch (const std::exception& error) {
+                return stop(error);  // before another thread can take the lock and try again
+            }
+        }
+        started_.store(true, std::memory_order_release);
+    }
+    try {
         // Each line takes a range of its own: the threads write without waiting for each other.
         const auto size = static_cast<std::int64_t>(line.size());
         file_->AppendWhole(line.data(), line.size(), end_.fetch_add(size) + size);
         return true;
     } catch (const std::exception& error) {
-        // The run goes on without one: a state folder that cannot be written must not stop
-        // every write. Said at the end, so the output is the same on any number of threads.
         const std::lock_guard lock(mutex_);
-        if (on_.exchange(false)) {
-            warning_ = error.what();
-        }
-        return false;
+        return stop(error);
     }
 }
 
@@ -712,10 +720,11 @@ TRunJournal ReadJournal(const std::string& path) {
         std::size_t end = text.find('\n', at);
         const bool last = end == std::string::npos;
         end = last ? text.size() : end;
-        // A run stopped while its threads wrote may leave a gap of zeros before a line.
+        // A run stopped while its threads wrote may leave a range of zeros where a line was
+        // to go, or a line cut short and then zeros: what the last zero ends is the line.
         std::size_t from = at;
-        while (from < end && text[from] == '\0') {
-            ++from;
+        if (const std::size_t zero = text.rfind('\0', end); zero != std::string::npos && zero >= at) {
+            from = zero + 1;
         }
         at = end + 1;
         if (from == end) {

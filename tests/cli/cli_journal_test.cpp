@@ -292,6 +292,12 @@ TEST(CliJournal, UndoReadsWhatACrashOrAnOlderVersionLeft) {
                     Zeros(1) + j.Afters() + Zeros(64);
          },
          0, kAll, {}},
+        {"a line cut short by zeros (its writer stopped while copying it), whole lines after", "write",
+         [](const TJournalLines& j) {
+             return j.head + Torn(j.before.at("a.mp3")) + Zeros(40) + j.before.at("b.mp3") + j.before.at("c.mp3") +
+                    j.after.at("b.mp3") + j.after.at("c.mp3");
+         },
+         0, {"b.mp3", "c.mp3"}, {}},
         {"zeros and a torn line after the last whole line", "remove",
          [](const TJournalLines& j) { return j.Whole() + Zeros(90) + Torn(j.after.at("a.mp3")); }, 0,
          {"a.mp3", "c.mp3"}, {}},

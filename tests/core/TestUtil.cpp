@@ -40,9 +40,12 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ec;
-    // Give back write permission first, so read-only test files and folders go too.
+    // Give back write permission first, so read-only test files and folders go too; never
+    // through a link, which may lead out of the folder (to /dev/null, say).
     for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it); it.increment(ec)) {
-        ::chmod(it->path().c_str(), 0700);
+        if (!it->is_symlink(ec)) {
+            ::chmod(it->path().c_str(), 0700);
+        }
     }
     fs::remove_all(path_, ec);
 }
