@@ -165,6 +165,8 @@ const TCase kCases[] = {
     {"tagvane-cli info --cl", "", ""},  // info has no --clear
     {"tagvane-cli info --c", "", ""},   // nor --csv or --code-page
     {"tagvane-cli undo --l", "--list\n", "--list\n"},
+    {"tagvane-cli write --track 2", "2\n20\n21\n22\n23\n24\n25\n26\n27\n28\n29\n",
+     "2\n20\n21\n22\n23\n24\n25\n26\n27\n28\n29\n"},
 };
 
 }  // namespace
