@@ -151,12 +151,31 @@ std::string& LineBuffer() {
     return line;
 }
 
-void AddMark(std::string& out, const TFileMark& mark) {
+// The 64-bit FNV-1a digest of a block.
+std::uint64_t Digest(std::string_view bytes) {
+    std::uint64_t digest = 14695981039346656037ull;
+    for (unsigned char c : bytes) {
+        digest = (digest ^ c) * 1099511628211ull;
+    }
+    return digest;
+}
+
+// The mark as a JSON object; with digest, the block is given by its digest (16 hex digits),
+// which is all undo needs of a state it only compares with.
+void AddMark(std::string& out, const TFileMark& mark, bool digest = false) {
     out += mark.exists ? "{\"exists\":true,\"size\":" : "{\"exists\":false,\"size\":";
     AddNumber(out, mark.size);
     out += ",\"time\":";
     AddNumber(out, mark.time);
-    if (mark.block) {
+    if (mark.block && digest) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        const std::uint64_t value = Digest(*mark.block);
+        out += ",\"blockDigest\":\"";
+        for (int shift = 60; shift >= 0; shift -= 4) {
+            out += kDigits[(value >> shift) & 15];
+        }
+        out += "\"}";
+    } else if (mark.block) {
         out += ",\"block\":\"";
         AddHex(out, *mark.block);
         out += "\"}";
@@ -183,7 +202,16 @@ TFileMark MarkFrom(const nlohmann::json& object) {
     mark.exists = object.at("exists").get<bool>();
     mark.size = object.at("size").get<std::int64_t>();
     mark.time = object.at("time").get<std::int64_t>();
-    if (!object.at("block").is_null()) {
+    if (auto digest = object.find("blockDigest"); digest != object.end()) {
+        const std::optional<std::string> bytes = FromHex(digest->get<std::string>());
+        if (!bytes || bytes->size() != sizeof(std::uint64_t)) {
+            throw std::runtime_error("a journal block digest is not 16 hex digits");
+        }
+        mark.blockDigest = 0;
+        for (unsigned char c : *bytes) {
+            mark.blockDigest = (*mark.blockDigest << 8) | c;
+        }
+    } else if (!object.at("block").is_null()) {
         mark.block = FromHex(object.at("block").get<std::string>());
         if (!mark.block || mark.block->size() != kBlockSize) {
             throw std::runtime_error("a journal block is not 128 bytes");
@@ -281,7 +309,7 @@ std::optional<std::string> PutBack(const nlohmann::json& entry) {
     // A run that stopped before its "after" lines has the old state there: a file it had not
     // come to yet is as before, and there is nothing to put back but its attribute.
     const TFileMark now = MarkOf(path);
-    if (now != after) {
+    if (!Holds(now, after)) {
         return std::string("changed since the run: left alone");
     }
     if (now == before) {
@@ -304,11 +332,13 @@ std::optional<std::string> PutBack(const nlohmann::json& entry) {
         if (oldId3v2 && !oldId3v2->empty()) {
             file.WriteExact(0, oldId3v2->data(), oldId3v2->size());
         }
-        if (before.block && after.block && before.size == after.size) {
+        if (before.block && after.HasBlock() && before.size == after.size) {
             file.WriteExact(after.size - kBlockSize, before.block->data(), kBlockSize);
-        } else if (!before.block && after.block && after.size == before.size + static_cast<std::int64_t>(kBlockSize)) {
+        } else if (!before.block && after.HasBlock() &&
+                   after.size == before.size + static_cast<std::int64_t>(kBlockSize)) {
             file.Truncate(before.size);
-        } else if (before.block && !after.block && before.size == after.size + static_cast<std::int64_t>(kBlockSize)) {
+        } else if (before.block && !after.HasBlock() &&
+                   before.size == after.size + static_cast<std::int64_t>(kBlockSize)) {
             file.AppendAt(after.size, before.block->data(), kBlockSize);
         } else {
             return std::string("the run's change cannot be put back");
@@ -326,7 +356,7 @@ std::optional<std::string> RenamedFileAt(const nlohmann::json& entry) {
     const TFileMark after = MarkFrom(entry.at("after"));
     for (const char* key : {"path", "parked", "from"}) {
         const std::string at = PathFrom(entry, key);
-        if (!at.empty() && MarkOf(at) == after) {
+        if (!at.empty() && Holds(MarkOf(at), after)) {
             return at;
         }
     }
@@ -334,6 +364,14 @@ std::optional<std::string> RenamedFileAt(const nlohmann::json& entry) {
 }
 
 }  // namespace
+
+bool Holds(const TFileMark& now, const TFileMark& kept) {
+    if (!kept.blockDigest) {
+        return now == kept;
+    }
+    return now.exists == kept.exists && now.size == kept.size && now.time == kept.time && now.block &&
+           Digest(*now.block) == *kept.blockDigest;
+}
 
 TFileMark MarkOf(const std::string& path) {
     TFileMark mark;
@@ -491,7 +529,7 @@ void TJournal::Changed(std::size_t number, const TFileMark& after) {
     AddNumber(line, static_cast<std::int64_t>(number));
     line += ",\"after\":";
     if (after.exists) {
-        AddMark(line, after);
+        AddMark(line, after, true);
     } else {
         line += "null";
     }
@@ -630,7 +668,7 @@ void TJournal::Finish() {
             continue;
         }
         std::string line = "{\"file\":" + std::to_string(i) + ",\"after\":";
-        AddMark(line, entry.after);
+        AddMark(line, entry.after, true);
         AddPath(line, "path", at);
         line += "}\n";
         if (Append(line)) {

@@ -24,15 +24,21 @@ namespace Cli {
 inline constexpr std::size_t kKeptRuns = 20;
 
 // What undo compares and puts back of a file: its size and time, and the last 128 bytes
-// when they are an ID3v1 block ("TAG").
+// when they are an ID3v1 block ("TAG"). A state undo only compares with (the one a run left)
+// is journaled with the block's digest in its place.
 struct TFileMark {
     bool exists = false;
     std::int64_t size = 0;
     std::int64_t time = 0;  // the modification time, in the system's units (TFileTimes)
     std::optional<std::string> block;
+    std::optional<std::uint64_t> blockDigest;  // read back from the journal instead of block
 
     bool operator==(const TFileMark&) const = default;
+    bool HasBlock() const { return block || blockDigest; }
 };
+
+// Whether the file is as kept: the same size, time and block (or block digest).
+bool Holds(const TFileMark& now, const TFileMark& kept);
 
 TFileMark MarkOf(const std::string& path);
 

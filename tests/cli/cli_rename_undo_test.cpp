@@ -289,16 +289,20 @@ TEST(CliUndo, LeavesAFileChangedSinceAlone) {
     TCollection collection;
     const fs::path root = collection.Root();
     const auto original = Snapshot(root);
-    EXPECT_EQ(CliRun::CliIn(root, {"write", "--title", "New", kIntro, kStrasse}).status, 0);
-    // Another writer changes one file after the run; a third file is renamed after it.
+    EXPECT_EQ(CliRun::CliIn(root, {"write", "--title", "New", kIntro, kStrasse, kDash}).status, 0);
+    // Another writer changes two files after the run, one of them keeping its times, so only
+    // its block tells.
     EXPECT_EQ(CliRun::CliIn(root, {"write", "--no-journal", "--album", "Later", kIntro}).status, 0);
+    EXPECT_EQ(CliRun::CliIn(root, {"write", "--no-journal", "--preserve-times", "--album", "Later", kDash}).status, 0);
     const auto changed = Snapshot(root);
 
     TestUtil::RunResult undo = CliRun::CliIn(root, {"undo"});
     EXPECT_EQ(undo.status, 1);
     EXPECT_NE(undo.err.find("01 Intro.mp3: changed since the run: left alone"), std::string::npos) << undo.err;
+    EXPECT_NE(undo.err.find("-lead.MP3: changed since the run: left alone"), std::string::npos) << undo.err;
     const auto after = Snapshot(root);
     EXPECT_EQ(after.at(kIntro), changed.at(kIntro));
+    EXPECT_EQ(after.at(kDash), changed.at(kDash));
     EXPECT_EQ(after.at(kStrasse), original.at(kStrasse));
 }
 
