@@ -143,11 +143,12 @@ void AddNumber(std::string& out, std::int64_t number) {
     out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 
-// The calling thread's line, empty: the lines of a run are put together there, so a file's
-// lines cost no allocation.
-std::string& LineBuffer() {
-    thread_local std::string line;
-    line.clear();
+// An empty line with room for a file's line, so it is built in one allocation. (A buffer
+// kept per thread was tried and dropped: the Windows build crashed in the heap with it,
+// under Wine, when many runs wrote at once.)
+std::string LineBuffer() {
+    std::string line;
+    line.reserve(480);
     return line;
 }
 
@@ -498,7 +499,7 @@ bool TJournal::Append(std::string_view line) {
 
 std::optional<std::size_t> TJournal::AppendBefore(const TEntry& entry) {
     const std::size_t number = numbers_.fetch_add(1);
-    std::string& line = LineBuffer();
+    std::string line = LineBuffer();
     BeforeLine(line, number, entry);
     return Append(line) ? std::optional<std::size_t>(number) : std::nullopt;
 }
@@ -524,7 +525,7 @@ void TJournal::BeforeLine(std::string& line, std::size_t number, const TEntry& e
 }
 
 void TJournal::Changed(std::size_t number, const TFileMark& after) {
-    std::string& line = LineBuffer();
+    std::string line = LineBuffer();
     line += "{\"file\":";
     AddNumber(line, static_cast<std::int64_t>(number));
     line += ",\"after\":";
