@@ -679,6 +679,12 @@ void TJournal::Finish() {
     if (!warning_.empty()) {
         std::fprintf(stderr, "tagvane-cli: warning: no journal of this run, undo cannot put it back (%s)\n",
                      warning_.c_str());
+        // What the journal holds of a run that lost its lines part way goes too: undo would
+        // take it for the last run and put back only some of its files.
+        if (file_) {
+            file_.reset();
+            Platform::RemoveFile(JournalPath(run_));
+        }
     } else if (file_ && !changed_) {
         // A run that changed nothing leaves no journal.
         file_.reset();

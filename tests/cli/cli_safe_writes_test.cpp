@@ -4,6 +4,11 @@
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -137,6 +142,39 @@ TEST(CliSafeWrites, FullDiskWriteFailsAndLeavesTheFileAsItWas) {
     EXPECT_NE(result.err.find(full + ": Cannot write: No space left on device"), std::string::npos) << result.err;
     EXPECT_TRUE(TestUtil::ReadFile(full) == fullBytes);
     EXPECT_EQ(TitleOf(room), "T");
+}
+
+// A state folder that fills up part way through a run (a tmpfs of our own, as root, far
+// smaller than the journal of 300 files): every file is still written, the run says it keeps
+// no journal, and none is left behind for undo to take as the last run.
+TEST(CliSafeWrites, JournalOnAFullDiskLeavesNoneAndEveryFileWritten) {
+    SpecialFiles::TSmallFileSystem fs("tmpfs", 64);
+    if (fs.Path().empty()) {
+        GTEST_SKIP() << fs.Problem();
+    }
+    TempDir dir;
+    std::vector<std::string> args = {"write", "--title", "T"};
+    for (int i = 0; i < 300; ++i) {
+        args.push_back(dir.File("song" + std::to_string(i) + ".mp3"));
+        TestUtil::WriteFile(args.back(), Audio(1000));
+    }
+    const char* old = std::getenv("XDG_STATE_HOME");
+    const std::string kept = old != nullptr ? old : "";
+    ::setenv("XDG_STATE_HOME", fs.Path().c_str(), 1);
+    const TestUtil::RunResult result = Cli(args);
+    const TestUtil::RunResult undo = Cli({"undo"});
+    old != nullptr ? ::setenv("XDG_STATE_HOME", kept.c_str(), 1) : ::unsetenv("XDG_STATE_HOME");
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("warning: no journal of this run, undo cannot put it back"), std::string::npos)
+        << result.err;
+    for (std::size_t i = 3; i < args.size(); ++i) {
+        EXPECT_EQ(TitleOf(args[i]), "T") << args[i];
+    }
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::is_empty(fs.Path() + "/tagvane/journal", error)) << error.message();
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_NE(undo.err.find("no run to undo"), std::string::npos) << undo.err;
 }
 
 #endif  // _WIN32
