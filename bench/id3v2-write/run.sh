@@ -17,59 +17,26 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
+# shellcheck source=SCRIPTDIR/../lib/common.sh
+. "$here/../lib/common.sh"
 files=10000
 runs=5
 build=/tmp/build-id3v2writebench
 work=""
 keep=0
 usage() { sed -n '9,16p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --files) files=$2; shift 2 ;;
-        --runs) runs=$2; shift 2 ;;
-        --build) build=$2; shift 2 ;;
-        --work) work=$2; shift 2 ;;
-        --keep) keep=1; shift ;;
-        -h|--help) usage ;;
-        *) echo "run.sh: unknown argument: $1" >&2; usage ;;
-    esac
-done
-[[ $files =~ ^[1-9][0-9]*$ && $files -le 99999 && $files -ge 2 ]] || { echo "run.sh: --files takes 2 to 99999" >&2; exit 2; }
-[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: --runs takes a positive number" >&2; exit 2; }
-note() { echo "== $*" >&2; }
+parse_options "$@"
+count_option --files "$files" 2 99999
+positive_option --runs "$runs"
 python=/usr/bin/python3  # Debian's, where python3-mutagen is
 
-installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
-need=()
-for pkg in bc python3-mutagen eyed3; do installed "$pkg" || need+=("$pkg"); done
-if [ ${#need[@]} -gt 0 ]; then
-    if [ "$(id -u)" -eq 0 ]; then
-        note "installing ${need[*]}"
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}" >&2 || true
-    else
-        note "missing (run as root to have them installed): ${need[*]}"
-    fi
-fi
+install_packages bc python3-mutagen eyed3 || true
 
-if [ -z "$work" ]; then
-    work=$(mktemp -d /tmp/id3v2writebench.XXXXXX)
-    [ $keep -eq 1 ] || trap 'rm -rf "$work"' EXIT
-else
-    mkdir -p "$work"
-fi
-work=$(realpath "$work")
-case "$work/" in "$repo"/*) echo "run.sh: the work folder must be outside the repository" >&2; exit 2 ;; esac
-mkdir -p "$build"
-build=$(realpath "$build")
-note "building tagvane-cli (Release) in $build/cli"
-cmake -S "$repo" -B "$build/cli" -DCMAKE_BUILD_TYPE=Release -DTAGVANE_BUILD_GUI=OFF -DTAGVANE_BUILD_TESTS=OFF \
-    >"$build/cmake.log" 2>&1 || { cat "$build/cmake.log" >&2; exit 1; }
-cmake --build "$build/cli" -j4 --target tagvane-cli >"$build/build.log" 2>&1 || { tail -50 "$build/build.log" >&2; exit 1; }
-cli=$build/cli/cli/tagvane-cli
-cc -O2 -Wall -Wextra -o "$build/with-files" "$here/../tags/with-files.c"
-cc -O2 -Wall -Wextra -o "$build/floor" "$here/floor.c"
-cc -O2 -Wall -Wextra -o "$build/make-corpus" "$here/make-corpus.c"
+make_work id3v2writebench
+build_cli cli
+build_c with-files "$here/../tags/with-files.c"
+build_c floor "$here/floor.c"
+build_c make-corpus "$here/make-corpus.c"
 
 note "making $files files in $work/r"
 mkdir -p "$work/r"
@@ -130,6 +97,6 @@ floor=$(echo "${rows[0]}" | awk '{print $NF}')
         printf '%-22s %10.4f %8.2f\n' "${row% *}" "$median" "$(echo "$median / $floor" | bc -l)"
     done
 }
-line="$(date -u +%Y-%m-%dT%H:%MZ) $(git -C "$repo" rev-parse --short HEAD) files=$files runs=$runs"
+line="$(date -u +%Y-%m-%dT%H:%MZ) $(built_commit) files=$files runs=$runs"
 for row in "${rows[@]}"; do line+=" | ${row% *} ${row##* }"; done
 echo "$line" >>"$here/results.txt"

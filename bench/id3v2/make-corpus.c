@@ -9,37 +9,12 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "../lib/id3v2-frames.h"
+
 enum { kFrames = 6, kFrameSize = 417, kCover = 100 * 1024, kPadding = 1024 };
 
-static unsigned char tag[kCover + 4096];
-static size_t used;
-
-static void put(const void* bytes, size_t n) {
-    memcpy(tag + used, bytes, n);
-    used += n;
-}
-
-static void frame(const char* id, const unsigned char* data, size_t n) {
-    unsigned char header[10] = {0};
-    memcpy(header, id, 4);
-    header[4] = (unsigned char)(n >> 24);
-    header[5] = (unsigned char)(n >> 16);
-    header[6] = (unsigned char)(n >> 8);
-    header[7] = (unsigned char)n;
-    put(header, 10);
-    put(data, n);
-}
-
-static void latin1(const char* id, const char* text) {
-    unsigned char data[256];
-    data[0] = 0;
-    size_t n = strlen(text);
-    memcpy(data + 1, text, n);
-    frame(id, data, n + 1);
-}
-
 static size_t build_id3v2(int number) {
-    used = 10;
+    id3v2_begin();
     char text[64];
     unsigned char data[256];
     /* TIT2 in UTF-16 with a little-endian mark */
@@ -79,15 +54,7 @@ static size_t build_id3v2(int number) {
     cover[c++] = 0;
     memset(cover + c, 0xA5, kCover - c);
     frame("APIC", cover, kCover);
-    memset(tag + used, 0, kPadding);
-    used += kPadding;
-    size_t size = used - 10;
-    memcpy(tag, "ID3\x03\x00\x00", 6);
-    tag[6] = (unsigned char)((size >> 21) & 0x7F);
-    tag[7] = (unsigned char)((size >> 14) & 0x7F);
-    tag[8] = (unsigned char)((size >> 7) & 0x7F);
-    tag[9] = (unsigned char)(size & 0x7F);
-    return used;
+    return id3v2_end(kPadding);
 }
 
 int main(int argc, char** argv) {

@@ -16,62 +16,29 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
+# shellcheck source=SCRIPTDIR/../lib/common.sh
+. "$here/../lib/common.sh"
 files=10000
 runs=10
 build=/tmp/build-id3v2bench
 work=""
 keep=0
 usage() { sed -n '8,15p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --files) files=$2; shift 2 ;;
-        --runs) runs=$2; shift 2 ;;
-        --build) build=$2; shift 2 ;;
-        --work) work=$2; shift 2 ;;
-        --keep) keep=1; shift ;;
-        -h|--help) usage ;;
-        *) echo "run.sh: unknown argument: $1" >&2; usage ;;
-    esac
-done
-[[ $files =~ ^[1-9][0-9]*$ && $files -le 99999 && $files -ge 2 ]] || { echo "run.sh: --files takes 2 to 99999" >&2; exit 2; }
-[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: --runs takes a positive number" >&2; exit 2; }
-note() { echo "== $*" >&2; }
+parse_options "$@"
+count_option --files "$files" 2 99999
+positive_option --runs "$runs"
 
 # --- Debian packages ---------------------------------------------------------------------------
-installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
-need=()
-for pkg in hyperfine time strace libtag1-dev python3-mutagen; do installed "$pkg" || need+=("$pkg"); done
-if [ ${#need[@]} -gt 0 ]; then
-    if [ "$(id -u)" -eq 0 ]; then
-        note "installing ${need[*]}"
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}" >&2 || true
-    else
-        note "missing (run as root to have them installed): ${need[*]}"
-    fi
-fi
+install_packages hyperfine time strace libtag1-dev python3-mutagen || true
 command -v hyperfine >/dev/null || { echo "run.sh: needs hyperfine" >&2; exit 1; }
 python=/usr/bin/python3  # Debian's, where python3-mutagen is
 
 # --- Work folder and build ---------------------------------------------------------------------
-if [ -z "$work" ]; then
-    work=$(mktemp -d /tmp/id3v2bench.XXXXXX)
-    [ $keep -eq 1 ] || trap 'rm -rf "$work"' EXIT
-else
-    mkdir -p "$work"
-fi
-work=$(realpath "$work")
-case "$work/" in "$repo"/*) echo "run.sh: the work folder must be outside the repository" >&2; exit 2 ;; esac
-mkdir -p "$build"
-build=$(realpath "$build")
-note "building tagvane-cli (Release) in $build/cli"
-cmake -S "$repo" -B "$build/cli" -DCMAKE_BUILD_TYPE=Release -DTAGVANE_BUILD_GUI=OFF -DTAGVANE_BUILD_TESTS=OFF \
-    >"$build/cmake.log" 2>&1 || { cat "$build/cmake.log" >&2; exit 1; }
-cmake --build "$build/cli" -j4 --target tagvane-cli >"$build/build.log" 2>&1 || { tail -50 "$build/build.log" >&2; exit 1; }
-cli=$build/cli/cli/tagvane-cli
-cc -O2 -Wall -Wextra -o "$build/with-files" "$here/../tags/with-files.c"
-cc -O2 -Wall -Wextra -o "$build/floor" "$here/floor.c"
-cc -O2 -Wall -Wextra -o "$build/make-corpus" "$here/make-corpus.c"
+make_work id3v2bench
+build_cli cli
+build_c with-files "$here/../tags/with-files.c"
+build_c floor "$here/floor.c"
+build_c make-corpus "$here/make-corpus.c"
 have_taglib=0
 if pkg-config --exists taglib; then
     # shellcheck disable=SC2046
@@ -142,7 +109,6 @@ if command -v strace >/dev/null; then
     echo "system calls per file: floor $(calls "$build/floor"), tagvane-cli --jobs 1 $(calls "$cli" tag --json --jobs 1)"
 fi
 (cd "$work/r" && cat -- song-*.mp3 | sha256sum) | cmp -s - "$work/r.sha256" || { echo "run.sh: the corpus changed" >&2; exit 1; }
-commit=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
-line="$(date -u +%Y-%m-%dT%H:%MZ) $commit files=$files runs=$runs"
+line="$(date -u +%Y-%m-%dT%H:%MZ) $(built_commit) files=$files runs=$runs"
 for r in "${rows[@]}"; do name=${r% * * *}; set -- ${r##"$name" }; line+=" | ${name// /_} $1"; done
 echo "$line" >>"$here/results.txt"

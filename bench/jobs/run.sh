@@ -36,7 +36,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
+# shellcheck source=SCRIPTDIR/../lib/common.sh
+. "$here/../lib/common.sh"
 files=10000
 runs=11
 cold_runs=5
@@ -49,70 +50,35 @@ commit=""
 keep=0
 
 usage() { sed -n '8,26p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
-while [ $# -gt 0 ]; do
+own_option() {
     case "$1" in
-        --files) files=$2; shift 2 ;;
-        --runs) runs=$2; shift 2 ;;
-        --cold-runs) cold_runs=$2; shift 2 ;;
-        --no-cold) cold=0; shift ;;
-        --evict) evict=1; shift ;;
-        --build) build=$2; shift 2 ;;
-        --work) work=$2; shift 2 ;;
-        --cli) cli=$2; shift 2 ;;
-        --commit) commit=$2; shift 2 ;;
-        --keep) keep=1; shift ;;
-        -h|--help) usage ;;
-        *) echo "run.sh: unknown argument: $1" >&2; usage ;;
+        --cold-runs) cold_runs=$2; taken=2 ;;
+        --no-cold) cold=0; taken=1 ;;
+        --evict) evict=1; taken=1 ;;
+        --cli) cli=$2; taken=2 ;;
+        --commit) commit=$2; taken=2 ;;
+        *) return 1 ;;
     esac
-done
-[[ $files =~ ^[1-9][0-9]*$ && $files -le 99999 ]] || { echo "run.sh: --files takes 1 to 99999" >&2; exit 2; }
-[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: --runs takes a positive number" >&2; exit 2; }
-[[ $cold_runs =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: --cold-runs takes a positive number" >&2; exit 2; }
+}
+parse_options "$@"
+count_option --files "$files" 1 99999
+positive_option --runs "$runs"
+positive_option --cold-runs "$cold_runs"
 
-note() { echo "== $*" >&2; }
 if [ $cold -eq 1 ] && [ $evict -eq 0 ] && [ "$(id -u)" -ne 0 ]; then
     note "not root: the cold rows drop the corpus's own pages (--evict)"
     evict=1
 fi
 
 # --- Work folder and build ----------------------------------------------------------------------
-if [ -z "$work" ]; then
-    work=$(mktemp -d /tmp/jobsbench.XXXXXX)
-    [ $keep -eq 1 ] || trap 'rm -rf "$work"' EXIT
-else
-    mkdir -p "$work"
-fi
-work=$(realpath "$work")
-case "$work/" in
-    "$repo"/*) echo "run.sh: the work folder must be outside the repository: $work" >&2; exit 2 ;;
-esac
-[[ $work =~ [[:space:]] ]] && { echo "run.sh: the work folder's path must have no spaces" >&2; exit 2; }
+make_work jobsbench --no-spaces
 
-mkdir -p "$build"
-build=$(realpath "$build")
-source_tree=$repo
-cli_build=$build/cli-tree
-if [ -z "$cli" ] && [ -n "$commit" ]; then
-    source_tree=$build/src
-    cli_build=$build/cli-commit
-    note "exporting $commit to $source_tree"
-    rm -rf "$source_tree" && mkdir -p "$source_tree"
-    git -C "$repo" archive "$commit" | tar -x -C "$source_tree"
-fi
-if [ -z "$cli" ]; then
-    note "building tagvane-cli (Release) from $source_tree in $cli_build"
-    cmake -S "$source_tree" -B "$cli_build" -DCMAKE_BUILD_TYPE=Release -DTAGVANE_BUILD_GUI=OFF \
-        -DTAGVANE_BUILD_TESTS=OFF >"$build/cmake.log" 2>&1 || { cat "$build/cmake.log" >&2; exit 1; }
-    cmake --build "$cli_build" -j4 --target tagvane-cli >"$build/build.log" 2>&1 ||
-        { tail -50 "$build/build.log" >&2; exit 1; }
-    cli=$cli_build/cli/tagvane-cli
-fi
-cli=$(realpath "$cli")
-cc -O2 -Wall -Wextra -o "$build/with-files" "$here/../tags/with-files.c"
-cc -O2 -Wall -Wextra -o "$build/floor" "$here/../tags/floor.c"
-cc -O2 -Wall -Wextra -o "$build/make-corpus" "$here/../tags/make-corpus.c"
-cc -O2 -Wall -Wextra -o "$build/timed" "$here/timed.c"
-cc -O2 -Wall -Wextra -o "$build/evict" "$here/evict.c"
+build_cli cli-tree
+build_c with-files "$here/../tags/with-files.c"
+build_c floor "$here/../tags/floor.c"
+build_c make-corpus "$here/../tags/make-corpus.c"
+build_c timed "$here/timed.c"
+build_c evict "$here/evict.c"
 
 # --- Corpus -------------------------------------------------------------------------------------
 # r/ is read by tag and info, w/ (a copy, same path length) is written by write.
@@ -120,14 +86,7 @@ note "making $files files in $work/r and a copy in $work/w"
 rm -rf "$work/r" "$work/w"
 "$build/make-corpus" "$work/r" "$files"
 cp -a "$work/r" "$work/w"
-names=()
-while IFS= read -r -d '' name; do names+=("$name"); done < <(cd "$work/r" && printf '%s\0' *.mp3 | sort -z)
-printf "$work/r/%s\0" "${names[@]}" >"$work/read.list"
-printf "$work/w/%s\0" "${names[@]}" >"$work/write.list"
-tagged=$(( (files + 1) / 2 ))
-(cd "$work/r" && cat -- *.mp3 | sha256sum) >"$work/r.sha256"
-mkdir -p "$work/p" && cp "$work/r/${names[0]}" "$work/p/prime.mp3"
-printf '%s\0' "$work/p/prime.mp3" >"$work/prime.list"
+corpus_lists
 
 # --- Commands -----------------------------------------------------------------------------------
 configs=(floor 1 2 4 8 16 default)
@@ -147,21 +106,6 @@ command_of() {
     esac
 }
 list_of() { [ "$1" = write ] && echo "$work/write.list" || echo "$work/read.list"; }
-
-# Counts the files of w/ whose ID3v1 title is $1.
-count_titled() {
-    python3 - "$work/w" "$1" <<'EOF'
-import os, sys
-folder, title = sys.argv[1], sys.argv[2].encode()
-done = 0
-for name in os.listdir(folder):
-    with open(os.path.join(folder, name), "rb") as f:
-        f.seek(-128, os.SEEK_END)
-        block = f.read(128)
-    done += block[:3] == b"TAG" and block[3:33].rstrip(b"\0 ") == title
-print(done)
-EOF
-}
 
 note "checking every command once"
 checks="$work/checks.txt"
@@ -254,18 +198,14 @@ for load in idle busy; do
     [ "$load" = busy ] && stop_load
 done
 
-if [ "$(cd "$work/r" && cat -- *.mp3 | sha256sum)" != "$(cat "$work/r.sha256")" ]; then
-    note "WARNING: a reader changed the corpus"
-fi
+warn_if_corpus_changed
 
 # --- Report -------------------------------------------------------------------------------------
-built_at=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
-[ -n "$commit" ] && [ "$source_tree" != "$repo" ] && built_at=$(git -C "$repo" rev-parse --short "$commit")
+built_at=$(built_commit)
 echo "tagvane-cli thread sweep, $(date -u '+%Y-%m-%d %H:%M UTC'), tagvane-cli $(
     [ "$cli" = "$(realpath "$cli_build/cli/tagvane-cli" 2>/dev/null)" ] && echo "built at $built_at" || echo "given: $cli")$(
     [ "$source_tree" = "$repo" ] && git -C "$repo" status --porcelain 2>/dev/null | grep -q . && echo ' (with uncommitted changes)')"
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
-     "Linux $(uname -r), work folder on $(findmnt -n -o FSTYPE -T "$work")"
+machine_line
 echo "$files files ($tagged with an ID3v1 tag), one process over all of them per command;" \
      "warm: median of $runs rounds; cold: median of $cold_runs rounds, $(
     [ $evict -eq 1 ] && echo "the corpus's pages dropped (posix_fadvise) before each" ||

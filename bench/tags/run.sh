@@ -34,7 +34,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
+# shellcheck source=SCRIPTDIR/../lib/common.sh
+. "$here/../lib/common.sh"
 files=10000
 runs=10
 cold=0
@@ -47,29 +48,21 @@ commit=""
 keep=0
 
 usage() { sed -n '9,30p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
-while [ $# -gt 0 ]; do
+own_option() {
     case "$1" in
-        --files) files=$2; shift 2 ;;
-        --runs) runs=$2; shift 2 ;;
-        --cold) cold=1; shift ;;
-        --cold-runs) cold_runs=$2; shift 2 ;;
-        --memory-files) memory_files=$2; shift 2 ;;
-        --build) build=$2; shift 2 ;;
-        --work) work=$2; shift 2 ;;
-        --cli) cli=$2; shift 2 ;;
-        --commit) commit=$2; shift 2 ;;
-        --keep) keep=1; shift ;;
-        -h|--help) usage ;;
-        *) echo "run.sh: unknown argument: $1" >&2; usage ;;
+        --cold) cold=1; taken=1 ;;
+        --cold-runs) cold_runs=$2; taken=2 ;;
+        --memory-files) memory_files=$2; taken=2 ;;
+        --cli) cli=$2; taken=2 ;;
+        --commit) commit=$2; taken=2 ;;
+        *) return 1 ;;
     esac
-done
-[[ $files =~ ^[1-9][0-9]*$ && $files -le 99999 ]] || { echo "run.sh: --files takes 1 to 99999" >&2; exit 2; }
-[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: --runs takes a positive number" >&2; exit 2; }
-[[ $cold_runs =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: --cold-runs takes a positive number" >&2; exit 2; }
-[[ $memory_files =~ ^[1-9][0-9]*$ && $memory_files -le 99999 ]] ||
-    { echo "run.sh: --memory-files takes 1 to 99999" >&2; exit 2; }
-
-note() { echo "== $*" >&2; }
+}
+parse_options "$@"
+count_option --files "$files" 1 99999
+positive_option --runs "$runs"
+positive_option --cold-runs "$cold_runs"
+count_option --memory-files "$memory_files" 1 99999
 
 if [ $cold -eq 1 ] && [ "$(id -u)" -ne 0 ]; then
     note "cold-cache rows left out: dropping the page cache needs root"
@@ -77,20 +70,6 @@ if [ $cold -eq 1 ] && [ "$(id -u)" -ne 0 ]; then
 fi
 
 # --- Debian packages --------------------------------------------------------------------------
-installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
-apt_updated=0
-install_packages() {  # install_packages PKG...: gives 1 when they cannot be installed
-    local missing=() pkg
-    for pkg in "$@"; do installed "$pkg" || missing+=("$pkg"); done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    if [ "$(id -u)" -ne 0 ]; then
-        note "missing Debian packages (run as root to have them installed): ${missing[*]}"
-        return 1
-    fi
-    note "installing missing Debian packages: ${missing[*]}"
-    if [ $apt_updated -eq 0 ]; then apt-get update -q >&2 || true; apt_updated=1; fi
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
-}
 install_packages hyperfine time cmake make g++ pkg-config libtag1-dev libsqlite3-dev \
     nlohmann-json3-dev || { echo "run.sh: cannot go on without these packages" >&2; exit 1; }
 peers=()
@@ -104,43 +83,14 @@ else
 fi
 
 # --- Work folder --------------------------------------------------------------------------------
-if [ -z "$work" ]; then
-    work=$(mktemp -d /tmp/tagbench.XXXXXX)
-    [ $keep -eq 1 ] || trap 'rm -rf "$work"' EXIT
-else
-    mkdir -p "$work"
-fi
-work=$(realpath "$work")
-case "$work/" in
-    "$repo"/*) echo "run.sh: the work folder must be outside the repository: $work" >&2; exit 2 ;;
-esac
-[[ $work =~ [[:space:]] ]] && { echo "run.sh: the work folder's path must have no spaces" >&2; exit 2; }
+make_work tagbench --no-spaces
 
 # --- Build --------------------------------------------------------------------------------------
-mkdir -p "$build"
-build=$(realpath "$build")
-source_tree=$repo
-cli_build=$build/cli-tree
-if [ -z "$cli" ] && [ -n "$commit" ]; then
-    source_tree=$build/src
-    cli_build=$build/cli-commit
-    note "exporting $commit to $source_tree"
-    rm -rf "$source_tree" && mkdir -p "$source_tree"
-    git -C "$repo" archive "$commit" | tar -x -C "$source_tree"
-fi
-if [ -z "$cli" ]; then
-    note "building tagvane-cli (Release) from $source_tree in $cli_build"
-    cmake -S "$source_tree" -B "$cli_build" -DCMAKE_BUILD_TYPE=Release -DTAGVANE_BUILD_GUI=OFF \
-        -DTAGVANE_BUILD_TESTS=OFF >"$build/cmake.log" 2>&1 || { cat "$build/cmake.log" >&2; exit 1; }
-    cmake --build "$cli_build" -j"$(nproc)" --target tagvane-cli >"$build/build.log" 2>&1 ||
-        { tail -50 "$build/build.log" >&2; exit 1; }
-    cli=$cli_build/cli/tagvane-cli
-fi
-cli=$(realpath "$cli")
+build_cli cli-tree
 note "building the floor, the TagLib programs, the launcher and the corpus generator in $build"
-cc -O2 -Wall -Wextra -o "$build/with-files" "$here/with-files.c"
-cc -O2 -Wall -Wextra -o "$build/floor" "$here/floor.c"
-cc -O2 -Wall -Wextra -o "$build/make-corpus" "$here/make-corpus.c"
+build_c with-files "$here/with-files.c"
+build_c floor "$here/floor.c"
+build_c make-corpus "$here/make-corpus.c"
 # shellcheck disable=SC2046
 c++ -O2 -Wall -Wextra -std=c++17 -o "$build/taglib_tag" "$here/taglib_tag.cpp" \
     $(pkg-config --cflags --libs taglib)
@@ -153,21 +103,13 @@ c++ -O2 -Wall -Wextra -std=c++17 -o "$build/taglib_props" "$here/../info/taglib_
 note "making $files files in $work/r"
 rm -rf "$work/r" "$work/w"
 "$build/make-corpus" "$work/r" "$files"
-names=()
-while IFS= read -r -d '' name; do names+=("$name"); done < <(cd "$work/r" && printf '%s\0' *.mp3 | sort -z)
-printf "$work/r/%s\0" "${names[@]}" >"$work/read.list"
-printf "$work/w/%s\0" "${names[@]}" >"$work/write.list"
-tagged=$(( (files + 1) / 2 ))
+corpus_lists
 cat >"$work/refresh" <<EOF
 #!/bin/sh
 # Gives the writers a fresh copy of the corpus, on disk before the clock starts.
 rm -rf "$work/w" && cp -a "$work/r" "$work/w" && sync
 EOF
 chmod +x "$work/refresh"
-(cd "$work/r" && cat -- *.mp3 | sha256sum) >"$work/r.sha256"
-# A file outside the corpus that a cold repetition starts the tool on after the drop.
-mkdir -p "$work/p" && cp "$work/r/${names[0]}" "$work/p/prime.mp3"
-printf '%s\0' "$work/p/prime.mp3" >"$work/prime.list"
 
 # One process for all the paths.
 launch() { echo "$build/with-files $1"; }
@@ -177,21 +119,6 @@ mkdir -p "$work/results"
 rows="$work/rows.tsv"
 : >"$rows"
 row_id=0
-
-# Counts the files of w/ whose ID3v1 title is now "X".
-count_written() {
-    python3 - "$work/w" <<'EOF'
-import os, sys
-folder = sys.argv[1]
-done = 0
-for name in os.listdir(folder):
-    with open(os.path.join(folder, name), "rb") as f:
-        f.seek(-128, os.SEEK_END)
-        block = f.read(128)
-    done += block[:3] == b"TAG" and block[3:33].rstrip(b"\0 ") == b"X"
-print(done)
-EOF
-}
 
 # time_row CACHE(warm|cold) TOOL OP(read|write|info) COMMAND...: checks the command once
 # (warm), then times it.
@@ -226,7 +153,7 @@ time_row() {
     elif [ "$op" = info ]; then
         check="$( (grep -Ec '44(\.1)? kHz|44100 Hz' "$work/out.txt" || true) )/$files streams"
     else
-        check="$(count_written)/$files titled"
+        check="$(count_titled X)/$files titled"
     fi
     [ $rc -eq 0 ] || check="$check, exit $rc"
     hyperfine -N -i "${extra[@]}" --style none --export-json "$json" "$(launch "$list") $*" >/dev/null
@@ -292,9 +219,7 @@ rows_of() {
 rows_of warm
 [ $cold -eq 1 ] && rows_of cold
 
-if [ "$(cd "$work/r" && cat -- *.mp3 | sha256sum)" != "$(cat "$work/r.sha256")" ]; then
-    note "WARNING: a reader changed the corpus"
-fi
+warn_if_corpus_changed
 
 # --- Report -------------------------------------------------------------------------------------
 echo "Tag read/write benchmark, $(date -u '+%Y-%m-%d %H:%M UTC')"
@@ -306,15 +231,13 @@ elif [ "$source_tree" = "$repo" ] && [ "$cli" = "$(realpath "$cli_build/cli/tagv
 else
     echo "tagvane-cli given: $cli"
 fi
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
-     "Linux $(uname -r), work folder on $(findmnt -n -o FSTYPE -T "$work")"
+machine_line
 echo "$files files ($tagged with an ID3v1 tag), $(du -sh "$work/r" | cut -f1)," \
      "each tool in one process over all files; warm: median of $runs runs" \
      "$([ $cold -eq 1 ] && echo "; cold: median of $cold_runs runs, page cache dropped before each")"
 echo "tagvane-cli: the default is one thread per core, at most 16 (here $(nproc) cores)"
 echo
-built_at=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
-[ -n "$commit" ] && [ "$source_tree" != "$repo" ] && built_at=$(git -C "$repo" rev-parse --short "$commit")
+built_at=$(built_commit)
 python3 - "$rows" "$files" "$here/results.txt" "$built_at" <<'EOF'
 import json, sys, time
 rows_path, files, results_path, built_at = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
